@@ -1,0 +1,18 @@
+// Subcommands of altai-cli. Each takes the arguments after its name and
+// returns the exit status: 0 done, 2 bad arguments.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace altai::cli {
+
+using Args = std::vector<std::string>;
+
+int perft_command(const Args& args);
+int moves_command(const Args& args);
+
+// Prints "altai-cli: <message>" on stderr and returns 2.
+int usage_error(const std::string& message);
+
+}  // namespace altai::cli

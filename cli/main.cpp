@@ -1,0 +1,41 @@
+// altai-cli: the game object driven from the command line.
+#include <cstdio>
+#include <string>
+
+#include "cli/commands.h"
+
+namespace {
+
+struct Command {
+  const char* name;
+  int (*run)(const altai::cli::Args&);
+  const char* help;
+};
+
+const Command kCommands[] = {
+    {"perft", altai::cli::perft_command, "perft DEPTH [FEN] [--raw] [--divide]  count move paths"},
+    {"moves", altai::cli::moves_command, "moves FEN                             list the legal moves"},
+};
+
+void print_help() {
+  std::printf("usage: altai-cli COMMAND [ARGUMENTS]\n");
+  for (const auto& c : kCommands) std::printf("  altai-cli %s\n", c.help);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    print_help();
+    return 2;
+  }
+  const std::string name = argv[1];
+  if (name == "help" || name == "--help" || name == "-h") {
+    print_help();
+    return 0;
+  }
+  altai::cli::Args args(argv + 2, argv + argc);
+  for (const auto& c : kCommands)
+    if (name == c.name) return c.run(args);
+  return altai::cli::usage_error("unknown command " + name + " (try altai-cli help)");
+}

@@ -1,0 +1,199 @@
+// The game object: board, rules' working state, move lists, game record and
+// the summaries the engine reads. One instance owns every table; nothing is
+// allocated per move or during a search. It reaches whoever drives it only
+// through its eleven virtual operations.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/eval_tables.h"
+#include "engine/position_key.h"
+#include "rules/board.h"
+#include "rules/game_record.h"
+#include "rules/move.h"
+
+namespace altai {
+
+inline constexpr int kPlies = 101;  // move lists and undo records per ply 0..100
+// Entries per move list. The largest legal lists (flying kings reaching one
+// capture through many landing squares) stay far below this; the recorder
+// checks it so that no position, however odd, writes past a list.
+inline constexpr int kMoveListCapacity = 256;
+
+// Per-ply record written by make_move and read by unmake_move.
+struct UndoRecord {
+  uint8_t captured_codes[kMaxCaptured + 1];  // codes of the captured pieces, then 0
+  int32_t move_kind;
+  int32_t saved_eval_sum;    // tempo_sum before the move
+  int32_t saved_square_sum;  // square_sum before the move
+  uint32_t saved_key[2];     // position_key before the move
+};
+
+// move_kind codes returned by make_move.
+inline constexpr int kKindPromotion = 128;
+inline constexpr int kKindCapture = 64;
+
+// A search iteration's figures, as the window and the command line show them.
+struct SearchReport {
+  int depth = 0;
+  int score = 0;
+  double seconds = 0;
+  uint64_t nodes = 0;
+  uint64_t table_hits = 0;
+  int phase = 0;
+  int allocation = 0;
+  char marker = ' ';
+  int root_moves = 0;
+};
+
+class ALTAI {
+ public:
+  ALTAI();
+  virtual ~ALTAI();
+  ALTAI(const ALTAI&) = delete;
+  ALTAI& operator=(const ALTAI&) = delete;
+
+  // --- The eleven virtual operations, in slot order -----------------------
+  virtual void show_search_info(const SearchReport& report, const std::string& text) = 0;
+  virtual void refresh_board() = 0;
+  virtual void show_move(const Move& move, int side) = 0;
+  virtual void game_over(int result) = 0;  // 0 Black wins, 1 draw, 2 White wins
+  virtual void report_error(int code, const std::string& text) = 0;
+  virtual void next_turn(int side) = 0;
+  virtual void list_move(const Move& move, int side, int number, int line) = 0;
+  virtual void show_clock(int side) = 0;
+  virtual void start_clock(int side) = 0;
+  virtual int stop_clock(int side) = 0;  // seconds the stopped clock ran
+  virtual void post_command(int code) = 0;
+
+  // --- Position -------------------------------------------------------------
+  // Puts a board on terrain and rebuilds every summary (counts, sums, sets, key).
+  void set_board(const Board& board);
+  // Recomputes counts, zone counts, tempo_sum and piece_sets from terrain;
+  // call it before generating moves on a board written by anything but make_move.
+  void count_pieces();
+  // Recomputes square_sum and position_key from terrain.
+  void rebuild_summaries();
+  void compute_key();
+  // Fills square_table for a phase 0..3 and recomputes square_sum.
+  void load_square_tables(int phase);
+
+  // --- Move generation ------------------------------------------------------
+  // Lists the legal moves of side into MoveList[ply]; returns their number.
+  int generate_moves(int side);
+  int man_captures_white(int pos, int excluded, int depth);
+  int man_captures_black(int pos, int excluded, int depth);
+  int king_captures_white(int depth, int pos, int excluded);
+  int king_captures_black(int depth, int pos, int excluded);
+  void quiet_moves(int side);
+  // True when side has a capture in the current position.
+  bool has_capture(int side) const;
+
+  // --- Move execution ---------------------------------------------------------
+  int make_move(const Move& move, int side, int at_ply);
+  int make_move_at(int entry, int at_ply, int side);
+  void unmake_move(const Move& move, int at_ply, int side);
+  void record_move(const Move& move, int side);
+  // The capture path of a move: squares visited, ending with 255.
+  void capture_path(const Move& move, uint8_t path[kPathSize]) const;
+  // First legal move of side from origin to destination (square indices), in
+  // generation order, or -1; the list is MoveList[0].
+  int find_move(int side, int origin, int destination);
+
+  // --- Move lists -------------------------------------------------------------
+  Move* move_list(int p) { return &move_lists_[static_cast<size_t>(p) * kMoveListCapacity]; }
+  const Move* move_list(int p) const {
+    return &move_lists_[static_cast<size_t>(p) * kMoveListCapacity];
+  }
+  int move_count(int p) const { return move_counts_[static_cast<size_t>(p)]; }
+
+  // --- State ------------------------------------------------------------------
+  Board terrain{};
+  // Generation scratch.
+  uint8_t captured_list[kMaxCaptured + 8]{};
+  int32_t case_depart = 0;
+  uint8_t captured_value = 0;
+  int32_t ply = 0;
+  int32_t longest_capture = 0;
+  uint8_t piece_list[kSquares]{};
+  uint8_t captures_flag = 0;
+  bool list_overflow = false;  // set when a list would have exceeded its capacity
+
+  // Counts and summaries kept by make/unmake.
+  int32_t white_count = 0;
+  int32_t black_count = 0;
+  std::array<int32_t, 5> code_counts{};
+  std::array<std::array<int32_t, 7>, 2> zone_counts{};  // [colour][zone 1..6]
+  std::array<int32_t, 2> taken_count{};                // pieces taken by each side
+  int32_t tempo_sum = 0;   // sum of tempo_table over all pieces
+  int32_t square_sum = 0;  // sum of square_table over all pieces
+  std::array<uint64_t, 5> piece_sets{};                // [code] bit i = square index i
+  uint32_t position_key[2]{};                          // low half, high half
+
+  TempoTable tempo_table{};
+  SquareTable square_table{};
+  int phase = 0;
+
+  // Game record and mode.
+  GameRecord record{};
+  int32_t game_mode = 2;
+  int32_t game_plies = 0;
+  int32_t human_side = kWhite;
+  int32_t engine_side = kBlack;
+  volatile uint8_t user_stop = 0;
+
+  Board sav_terrain{};
+  std::array<UndoRecord, kPlies> undo{};
+
+  // ==== Evaluation (engine/evaluation.cpp) ====
+  // ==== end Evaluation ====
+
+  // ==== Transposition table (engine/transposition_table.cpp) ====
+  // ==== end Transposition table ====
+
+  // ==== Endgame databases (engine/endgame_databases.cpp) ====
+  // ==== end Endgame databases ====
+
+  // ==== Opening book (engine/opening_book.cpp) ====
+  // ==== end Opening book ====
+
+  // ==== Time control (rules/time_control.cpp) ====
+  // ==== end Time control ====
+
+  // ==== Search (engine/search.cpp) ====
+  // ==== end Search ====
+
+  // ==== Computer move driver (engine/machine_move.cpp) ====
+  // ==== end Computer move driver ====
+
+ private:
+  template <int Side>
+  friend struct Generator;
+
+  std::unique_ptr<Move[]> move_lists_;
+  std::array<int32_t, kPlies> move_counts_{};
+};
+
+// A game object that shows nothing: for the command line and the tests.
+class HeadlessAltai : public ALTAI {
+ public:
+  void show_search_info(const SearchReport&, const std::string&) override {}
+  void refresh_board() override {}
+  void show_move(const Move&, int) override {}
+  void game_over(int) override {}
+  void report_error(int, const std::string& text) override;
+  void next_turn(int) override {}
+  void list_move(const Move&, int, int, int) override {}
+  void show_clock(int) override {}
+  void start_clock(int) override {}
+  int stop_clock(int) override { return 0; }
+  void post_command(int) override {}
+
+  std::string last_error;
+};
+
+}  // namespace altai

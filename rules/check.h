@@ -1,0 +1,15 @@
+// Invariant checks of the rules and the engine. A failed check names the
+// condition, the source file "ia" and the line, then aborts. They are on in
+// every build but NDEBUG ones.
+#pragma once
+
+namespace altai {
+[[noreturn]] void assertion_failed(const char* condition, const char* file, int line);
+}
+
+#ifdef NDEBUG
+#define ALTAI_CHECK(cond, text) ((void)0)
+#else
+#define ALTAI_CHECK(cond, text) \
+  ((cond) ? (void)0 : ::altai::assertion_failed(text, "ia", __LINE__))
+#endif
