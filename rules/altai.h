@@ -12,6 +12,7 @@
 
 #include "engine/eval_tables.h"
 #include "engine/position_key.h"
+#include "engine/transposition_table.h"
 #include "rules/board.h"
 #include "rules/game_record.h"
 #include "rules/move.h"
@@ -119,7 +120,11 @@ class ALTAI {
   uint8_t captured_value = 0;
   int32_t ply = 0;
   int32_t longest_capture = 0;
-  uint8_t piece_list[kSquares]{};
+  // The pieces of the side last generated for; piece_list() gives them in
+  // the generator's scan order.
+  uint64_t piece_list_set = 0;
+  int32_t piece_list_side = kWhite;
+  int piece_list(uint8_t out[kSquares]) const;
   uint8_t captures_flag = 0;
   bool list_overflow = false;  // set when a list would have exceeded its capacity
 
@@ -150,9 +155,63 @@ class ALTAI {
   std::array<UndoRecord, kPlies> undo{};
 
   // ==== Evaluation (engine/evaluation.cpp) ====
+  // Before a search: load_tempo_tables, count_pieces, set_phase,
+  // load_square_tables, reset_runaway_cache. phase, tempo_weight and the
+  // tables then stay fixed for the whole search.
+
+  // Score of the position for side (1 White, 0 Black), positive good for it;
+  // ply is the distance from the search root (used by the databases only).
+  int evaluate(int ply, int side);
+  // The bonus of the men running free to promotion alone, for side.
+  int runaway_score(int side);
+  // Recounts the pieces and sets phase and tempo_weight from their number.
+  void set_phase();
+  void load_tempo_tables();
+  // Fills square_table for the current phase and recomputes square_sum.
+  void load_square_tables();
+  // Clears runaway_cache, then primes it with the men near promotion.
+  void reset_runaway_cache();
+  // True when no enemy piece stands on the runaway path of square (an index).
+  bool runaway_free(int square, int colour);
+  // Safety of the man of colour on square (index 5..44), its owner's view.
+  int man_safety(int square, int colour) const;
+  // Fixed formations and the formation table, White's view.
+  int formation_score() const;
+  // The chain table, White's view (evaluate adds it only when both sides
+  // have three men or more).
+  int chain_score() const;
+
+  int tempo_weight = 0;  // -4..3, multiplies tempo_sum
+  // Per square the index of the enemy piece that blocked its runaway path
+  // last time (-1 none); slot 50 holds the square under test.
+  std::array<int32_t, 51> runaway_cache = [] {
+    std::array<int32_t, 51> empty{};
+    empty.fill(-1);
+    return empty;
+  }();
   // ==== end Evaluation ====
 
   // ==== Transposition table (engine/transposition_table.cpp) ====
+  TtTables tt_tables;    // [side to move], allocated and zeroed with the object
+  uint64_t tt_hits = 0;  // successful probes since the last tt_clear
+  // Zeroes both tables and tt_hits.
+  void tt_clear();
+  // The entry of the current position (position_key) in the table of side,
+  // or nullptr; a hit counts in tt_hits. The search may update the entry.
+  TtEntry* tt_probe(int side);
+  // Stores a result for the current position in the table of side: another
+  // position in the slot is replaced whatever its horizon; the same position
+  // only when its stored horizon is smaller than horizon. from/to are square
+  // indices of the best or refuting move; bound is kBoundExact/Upper/Lower.
+  void tt_store(int value, int from, int to, int horizon, int bound, int side);
+  void tt_store(int value, const Move& move, int horizon, int bound, int side) {
+    tt_store(value, move.from, move.to, horizon, bound, side);
+  }
+  // The store at the end of a search node: into found (the entry the node's
+  // probe returned, or nullptr) in place when it still holds the current
+  // position and its horizon is not greater than horizon; otherwise tt_store.
+  void tt_store_node(TtEntry* found, int value, const Move& move, int horizon, int bound,
+                     int side);
   // ==== end Transposition table ====
 
   // ==== Endgame databases (engine/endgame_databases.cpp) ====

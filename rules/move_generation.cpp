@@ -9,7 +9,9 @@
 // all; pieces that cannot capture would record nothing, so skipping them keeps
 // the list and the scratch state exactly as the full scan leaves them.
 #include <cstdio>
+#include <array>
 #include <cstdlib>
+#include <cstring>
 
 #include "rules/altai.h"
 #include "rules/bitboard.h"
@@ -69,7 +71,7 @@ struct Generator {
     ++count;
   }
 
-  static int man_captures(ALTAI& g, int pos, int excluded, int depth) {
+  [[gnu::noinline]] static int man_captures(ALTAI& g, int pos, int excluded, int depth) {
     bool further = false;
     for (int i = 0; i < 4; ++i) {
       if (i == excluded) continue;
@@ -101,7 +103,7 @@ struct Generator {
     return g.longest_capture;
   }
 
-  static int king_captures(ALTAI& g, int depth, int pos, int excluded) {
+  [[gnu::noinline]] static int king_captures(ALTAI& g, int depth, int pos, int excluded) {
     g.captured_list[depth] = 0;
     g.terrain[pos] = kEmpty;
     bool possible = false;
@@ -199,50 +201,127 @@ struct Generator {
   }
 
   static int generate(ALTAI& g) {
-    int32_t& count = g.move_counts_[static_cast<size_t>(g.ply)];
-    count = 0;
+    const int p = g.ply;
+    g.move_counts_[static_cast<size_t>(p)] = 0;
     g.longest_capture = 0;
+    const uint64_t men = g.piece_sets[kMan];
     const uint64_t kings = g.piece_sets[kKing];
-    uint64_t pieces = g.piece_sets[kMan] | kings;
-    int n = 0;
-    for (uint64_t rest = pieces; rest;) g.piece_list[n++] = static_cast<uint8_t>(next_origin(rest));
-    const int pieces_count = n;
+    g.piece_list_set = men | kings;
+    g.piece_list_side = Side;
 
-    const uint64_t men_to_search = capturing_men(g);
-    if (men_to_search | kings) {
-      for (int k = 0; k < pieces_count; ++k) {
-        const int s = g.piece_list[k];
-        const uint64_t b = uint64_t{1} << s;
-        if (kings & b) {
-          if (!king_can_capture(g, s)) continue;
-          g.case_depart = s;
-          g.captured_list[0] = 0;
-          g.captured_value = 0;
+    uint64_t searchers = capturing_men(g);
+    for (uint64_t k = kings; k; k &= k - 1) {
+      const int s = bits::lowest(k);
+      if (king_can_capture(g, s)) searchers |= uint64_t{1} << s;
+    }
+    if (searchers) {
+      for (uint64_t rest = searchers; rest;) {
+        const int s = next_origin(rest);
+        g.case_depart = s;
+        g.captured_list[0] = 0;
+        g.captured_value = 0;
+        if (kings >> s & 1)
           king_captures(g, 0, s, kNoDirection);
-        } else if (men_to_search & b) {
-          g.case_depart = s;
-          g.captured_list[0] = 0;
-          g.captured_value = 0;
+        else
           man_captures(g, s, kNoDirection, 0);
+      }
+      g.captures_flag = 1;
+      return g.move_counts_[static_cast<size_t>(p)];
+    }
+    g.captures_flag = 0;
+    quiet(g, men, kings);
+    return g.move_counts_[static_cast<size_t>(p)];
+  }
+
+  static constexpr int kForward0 = Side == kWhite ? kUpRight : kDownRight;
+  static constexpr int kForward1 = Side == kWhite ? kUpLeft : kDownLeft;
+
+  // Bytes 0-3 of the two forward moves of a man on each square: from, to, an
+  // empty captured list.
+  struct ManSteps {
+    uint32_t head[2];
+  };
+  static constexpr std::array<ManSteps, kSquares> make_man_steps() {
+    std::array<ManSteps, kSquares> t{};
+    for (int s = 0; s < kSquares; ++s) {
+      t[s].head[0] = static_cast<uint32_t>(s) | uint32_t{neighbour[kForward0][s]} << 8;
+      t[s].head[1] = static_cast<uint32_t>(s) | uint32_t{neighbour[kForward1][s]} << 8;
+    }
+    return t;
+  }
+  static constexpr std::array<ManSteps, kSquares> kManSteps = make_man_steps();
+
+  static void put_head(Move* out, uint32_t head) {
+    const uint16_t tail = 0;  // captured_value, extend
+    std::memcpy(&out->from, &head, sizeof head);
+    std::memcpy(&out->captured_value, &tail, sizeof tail);
+  }
+
+  // The man's moves (none, one or both forward steps) at out; returns how many.
+  static int put_man_moves(Move* out, int s, uint64_t go0, uint64_t go1) {
+    const auto& steps = kManSteps[static_cast<size_t>(s)];
+    const uint32_t first = static_cast<uint32_t>(go0 >> s & 1);
+    const uint32_t second = static_cast<uint32_t>(go1 >> s & 1);
+    // Select without a branch: the free squares do not follow a pattern.
+    put_head(out, steps.head[1] ^ ((steps.head[0] ^ steps.head[1]) & (0u - first)));
+    put_head(out + 1, steps.head[1]);
+    return static_cast<int>(first + second);
+  }
+
+  // Writes a quiet move at out; the caller advances past it only when it is real.
+  static void put_quiet(Move* out, int from, int to) {
+    // from, to, an empty captured list; captured_value and extend 0.
+    const uint32_t head = static_cast<uint32_t>(from) | static_cast<uint32_t>(to) << 8;
+    const uint16_t tail = 0;
+    std::memcpy(&out->from, &head, sizeof head);
+    std::memcpy(&out->captured_value, &tail, sizeof tail);
+  }
+
+  static void quiet(ALTAI& g, uint64_t men, uint64_t kings) {
+    g.captured_list[0] = 0;
+    const int p = g.ply;
+    int32_t& count = g.move_counts_[static_cast<size_t>(p)];
+    // Each origin adds at most 2 man moves or 17 king moves (one spare entry
+    // for the man's unused second write).
+    if (count + 2 * bits::count(men) + 17 * bits::count(kings) + 1 > kMoveListCapacity) {
+      quiet_checked(g, men | kings);
+      return;
+    }
+    const uint64_t empty =
+        ~(g.piece_sets[1] | g.piece_sets[2] | g.piece_sets[3] | g.piece_sets[4]) & bits::kBoard;
+    using bits::step;
+    // Men with an empty square ahead in each forward direction.
+    const uint64_t go0 = step<3 - kForward0>(step<kForward0>(men) & empty);
+    const uint64_t go1 = step<3 - kForward1>(step<kForward1>(men) & empty);
+    Move* const list = g.move_list(p);
+    Move* out = list + count;
+    if (kings == 0) {
+      // Men only: both candidate moves are written, each kept when its square is free.
+      for (uint64_t rest = go0 | go1; rest;) out += put_man_moves(out, next_origin(rest), go0, go1);
+    } else {
+      for (uint64_t rest = go0 | go1 | kings; rest;) {
+        const int s = next_origin(rest);
+        if (kings >> s & 1) {
+          for (int d = 0; d < 4; ++d) {
+            int sq = s;
+            for (int next = neighbour[d][sq]; next != sq && g.terrain[next] == kEmpty;
+                 next = neighbour[d][sq]) {
+              put_quiet(out++, s, next);
+              sq = next;
+            }
+          }
+        } else {
+          out += put_man_moves(out, s, go0, go1);
         }
       }
     }
-    if (g.longest_capture > 0) {
-      g.captures_flag = 1;
-      return count;
-    }
-    g.captures_flag = 0;
-    count = 0;
-    quiet(g, pieces_count);
-    return count;
+    count = static_cast<int32_t>(out - list);
   }
 
-  static void quiet(ALTAI& g, int pieces_count) {
-    g.captured_list[0] = 0;
-    constexpr int kForward0 = Side == kWhite ? kUpRight : kDownRight;
-    constexpr int kForward1 = Side == kWhite ? kUpLeft : kDownLeft;
-    for (int k = 0; k < pieces_count; ++k) {
-      const int s = g.piece_list[k];
+  // The same list, one bounds-checked record at a time.
+  static void quiet_checked(ALTAI& g, uint64_t pieces) {
+    for (uint64_t rest = pieces; rest;) {
+      const int s = next_origin(rest);
       g.case_depart = s;
       if (g.terrain[s] == kMan) {
         const int a = neighbour[kForward0][s];
@@ -287,16 +366,23 @@ int ALTAI::king_captures_black(int depth, int pos, int excluded) {
 
 void ALTAI::quiet_moves(int side) {
   move_counts_[static_cast<size_t>(ply)] = 0;
+  piece_list_side = side;
+  if (side == kWhite) {
+    piece_list_set = piece_sets[kWhiteMan] | piece_sets[kWhiteKing];
+    Generator<kWhite>::quiet(*this, piece_sets[kWhiteMan], piece_sets[kWhiteKing]);
+  } else {
+    piece_list_set = piece_sets[kBlackMan] | piece_sets[kBlackKing];
+    Generator<kBlack>::quiet(*this, piece_sets[kBlackMan], piece_sets[kBlackKing]);
+  }
+}
+
+int ALTAI::piece_list(uint8_t out[kSquares]) const {
   int n = 0;
-  const uint64_t pieces = side == kWhite ? piece_sets[kWhiteMan] | piece_sets[kWhiteKing]
-                                         : piece_sets[kBlackMan] | piece_sets[kBlackKing];
-  for (uint64_t rest = pieces; rest;)
-    piece_list[n++] = static_cast<uint8_t>(side == kWhite ? Generator<kWhite>::next_origin(rest)
-                                                          : Generator<kBlack>::next_origin(rest));
-  if (side == kWhite)
-    Generator<kWhite>::quiet(*this, n);
-  else
-    Generator<kBlack>::quiet(*this, n);
+  for (uint64_t rest = piece_list_set; rest;)
+    out[n++] = static_cast<uint8_t>(piece_list_side == kWhite
+                                        ? Generator<kWhite>::next_origin(rest)
+                                        : Generator<kBlack>::next_origin(rest));
+  return n;
 }
 
 }  // namespace altai

@@ -1,0 +1,63 @@
+// The transposition tables: one per side to move, 2^21 entries each, indexed
+// by the 21 low bits of the high half of position_key. A new position always
+// takes its slot; the same position is overwritten only by a result that
+// reaches further (a greater horizon).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace altai {
+
+// Bound of a stored value.
+inline constexpr uint8_t kBoundExact = 0;
+inline constexpr uint8_t kBoundUpper = 1;  // the true score is at most value
+inline constexpr uint8_t kBoundLower = 2;  // the true score is at least value
+
+// One entry, 20 bytes. All zero is the entry of the empty board, which is
+// never searched, so a zero-filled table holds no position.
+struct TtEntry {
+  uint32_t key_low;    // 0: low half of position_key
+  uint32_t key_high;   // 4: high half of position_key
+  int32_t value;       // 8: score for the side to move
+  uint8_t bound;       // 12: kBoundExact, kBoundUpper or kBoundLower
+  uint8_t from;        // 13: origin square index of the best or refuting move
+  uint8_t to;          // 14: its destination square index
+  uint8_t reserved;    // 15: alignment, always 0
+  int16_t horizon;     // 16: game_plies + ply + depth of the storing node
+  uint8_t padding[2];  // 18-19: alignment, always 0
+};
+static_assert(sizeof(TtEntry) == 20);
+static_assert(offsetof(TtEntry, key_low) == 0 && offsetof(TtEntry, key_high) == 4 &&
+              offsetof(TtEntry, value) == 8 && offsetof(TtEntry, bound) == 12 &&
+              offsetof(TtEntry, from) == 13 && offsetof(TtEntry, to) == 14 &&
+              offsetof(TtEntry, horizon) == 16);
+
+inline constexpr int kTtBits = 21;
+inline constexpr size_t kTtEntries = size_t{1} << kTtBits;  // per side
+inline constexpr uint32_t kTtSlotMask = (uint32_t{1} << kTtBits) - 1;
+
+// Owns the two tables (index 0 Black to move, 1 White to move) in one
+// zero-filled block. Constructing it when memory is short ends the program
+// with exit code 1: the engine cannot play without its tables.
+class TtTables {
+ public:
+  TtTables();
+  TtEntry* operator[](int side) { return entries_.get() + (side != 0 ? kTtEntries : 0); }
+  const TtEntry* operator[](int side) const {
+    return entries_.get() + (side != 0 ? kTtEntries : 0);
+  }
+  // Zeroes both tables.
+  void clear();
+
+ private:
+  struct Free {
+    void operator()(TtEntry* p) const { std::free(p); }
+  };
+  // Allocated with calloc so that pages never touched stay unmapped zeros.
+  std::unique_ptr<TtEntry[], Free> entries_;
+};
+
+}  // namespace altai
