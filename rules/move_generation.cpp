@@ -277,7 +277,7 @@ struct Generator {
     std::memcpy(&out->captured_value, &tail, sizeof tail);
   }
 
-  static void quiet(ALTAI& g, uint64_t men, uint64_t kings) {
+  [[gnu::always_inline]] static void quiet(ALTAI& g, uint64_t men, uint64_t kings) {
     g.captured_list[0] = 0;
     const int p = g.ply;
     int32_t& count = g.move_counts_[static_cast<size_t>(p)];
