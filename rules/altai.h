@@ -12,6 +12,7 @@
 
 #include "engine/eval_tables.h"
 #include "engine/position_key.h"
+#include "engine/endgame_databases.h"
 #include "engine/transposition_table.h"
 #include "rules/board.h"
 #include "rules/game_record.h"
@@ -215,6 +216,14 @@ class ALTAI {
   // ==== end Transposition table ====
 
   // ==== Endgame databases (engine/endgame_databases.cpp) ====
+  EndgameTables endgame_tables;  // filled from the nine files with the object
+  // Reads the nine files again into endgame_tables (unknown where a file is
+  // missing or short); returns the number of files read whole.
+  int load_endgame_tables();
+  // Looks the current position up: true, with score for side (the side to
+  // move in the search; ply the distance from the root, root 1), when the
+  // material has a table and the entry holds a result.
+  bool endgame_probe(int side, int ply, int& score) const;
   // ==== end Endgame databases ====
 
   // ==== Opening book (engine/opening_book.cpp) ====
