@@ -152,7 +152,10 @@ void ALTAI::record_move(const Move& move, int side) {
   if (cursor < 0 || cursor >= kMaxGameMoves) return;  // the record is full
   int number = cursor / 2 + 1;
   if (b.start_side == kBlack && side == kWhite) ++number;
-  record.moves[cursor] = move;
+  // Bytes past the captured list's terminator are scratch; the record keeps them 0.
+  Move& stored = record.moves[cursor];
+  stored = move;
+  for (int i = captured_count(move); i <= kMaxCaptured; ++i) stored.captured[i] = 0;
   ++cursor;
   b.cursor = cursor;
   b.move_count = cursor;

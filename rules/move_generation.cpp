@@ -44,9 +44,10 @@ struct Generator {
     Move& m = g.move_list(g.ply)[count];
     m.from = static_cast<uint8_t>(g.case_depart);
     m.to = static_cast<uint8_t>(to);
-    int i = 0;
-    for (; i < kMaxCaptured && g.captured_list[i] != 0; ++i) m.captured[i] = g.captured_list[i];
-    for (; i <= kMaxCaptured; ++i) m.captured[i] = 0;
+    // The list and whatever follows its terminator; a capture longer than the
+    // record holds is cut to its first kMaxCaptured squares.
+    std::memcpy(m.captured, g.captured_list, sizeof m.captured);
+    m.captured[kMaxCaptured] = 0;
     m.captured_value = g.captured_value;
     m.extend = 0;
     ++count;
