@@ -12,6 +12,7 @@
 
 #include "engine/eval_tables.h"
 #include "engine/position_key.h"
+#include "engine/opening_book.h"
 #include "engine/endgame_databases.h"
 #include "engine/transposition_table.h"
 #include "rules/board.h"
@@ -227,6 +228,19 @@ class ALTAI {
   // ==== end Endgame databases ====
 
   // ==== Opening book (engine/opening_book.cpp) ====
+  OpeningBook book;  // "ALTAI.BIB", opened with the object; book.random picks
+  // Reseeds the book's generator from the wall clock and reopens the file.
+  void book_open();
+  // The book replies for the game position, reached along the moves played
+  // in the record (cursor of them) from the initial list: the replies marked
+  // for engine_side ('+' White, '-' Black) or '=', in book order, at most
+  // kMaxBookCandidates. 0 when the position is not in the book.
+  int book_candidates(BookCandidate out[kMaxBookCandidates]) const;
+  // Chooses a book reply with the legal moves of the side to move already in
+  // move_list(at_ply): true with index into that list and value 1 (marked
+  // for the engine) or 0 ('='). Replies marked for the engine are preferred,
+  // at random among equals; false when the book has no legal reply.
+  bool book_move(int at_ply, int& index, int& value);
   // ==== end Opening book ====
 
   // ==== Time control (rules/time_control.cpp) ====
