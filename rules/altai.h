@@ -12,6 +12,7 @@
 
 #include "engine/eval_tables.h"
 #include "engine/position_key.h"
+#include "rules/time_control.h"
 #include "engine/opening_book.h"
 #include "engine/endgame_databases.h"
 #include "engine/transposition_table.h"
@@ -244,6 +245,22 @@ class ALTAI {
   // ==== end Opening book ====
 
   // ==== Time control (rules/time_control.cpp) ====
+  // The control and the time each side used, whole seconds; index 0 Black,
+  // 1 White.
+  int32_t nb_minutes = kDefaultMinutes;  // minutes of the control
+  int32_t nb_coups = kDefaultMoves;      // moves of the control
+  int32_t systeme_Fischer = 0;           // 1: Fischer increment in use
+  int32_t secondes_Fischer = 0;          // increment, seconds per move
+  std::array<int32_t, 2> elapsed{};      // time used
+  std::array<int32_t, 2> remaining{kBudgetSecondsPerMinute * kDefaultMinutes,
+                                   kBudgetSecondsPerMinute * kDefaultMinutes};  // budget left
+  // remaining := 55 x nb_minutes - elapsed once the record holds a move;
+  // before the first move remaining := 55 x nb_minutes and elapsed := 0.
+  void refresh_budget();
+  // The seconds clock ("now"): whole seconds from seconds_source, the steady
+  // clock when none is set. Only differences of readings are meaningful.
+  int64_t seconds_now() const;
+  SecondsSource seconds_source;
   // ==== end Time control ====
 
   // ==== Search (engine/search.cpp) ====
