@@ -11,6 +11,7 @@ using Args = std::vector<std::string>;
 
 int perft_command(const Args& args);
 int moves_command(const Args& args);
+int eval_command(const Args& args);
 
 // Prints "altai-cli: <message>" on stderr and returns 2.
 int usage_error(const std::string& message);

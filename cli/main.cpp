@@ -15,6 +15,7 @@ struct Command {
 const Command kCommands[] = {
     {"perft", altai::cli::perft_command, "perft DEPTH [FEN] [--raw] [--divide]  count move paths"},
     {"moves", altai::cli::moves_command, "moves FEN                             list the legal moves"},
+    {"eval", altai::cli::eval_command, "eval FEN                              evaluate for the side to move"},
 };
 
 void print_help() {

@@ -178,6 +178,9 @@ class ALTAI {
   bool runaway_free(int square, int colour);
   // Safety of the man of colour on square (index 5..44), its owner's view.
   int man_safety(int square, int colour) const;
+  // man_safety summed over the white men on squares 6-45 minus the same sum
+  // for the black men, computed on the square sets at once.
+  int man_safety_sum() const;
   // Fixed formations and the formation table, White's view.
   int formation_score() const;
   // The chain table, White's view (evaluate adds it only when both sides
