@@ -1,0 +1,155 @@
+// altai-cli run as a program: output formats, exit status and messages.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct CliRun {
+  int status = -1;
+  std::vector<std::string> out, err;
+};
+
+std::vector<std::string> lines_of(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Runs altai-cli with arguments (each single-quoted for the shell).
+CliRun run_cli(const std::vector<std::string>& args) {
+  // Tests may run side by side: one pair of files per process.
+  std::string base = testing::TempDir();
+  base += "altai_cli_";
+  base += std::to_string(getpid());
+  const std::string out = base + ".out";
+  const std::string err = base + ".err";
+  std::string command = "'" ALTAI_CLI "'";
+  for (const std::string& a : args) command += " '" + a + "'";
+  command += " >'" + out + "' 2>'" + err + "'";
+  const int raw = std::system(command.c_str());
+  CliRun r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = lines_of(out);
+  r.err = lines_of(err);
+  std::remove(out.c_str());
+  std::remove(err.c_str());
+  return r;
+}
+
+std::string joined(const std::vector<std::string>& args) {
+  std::string s;
+  for (const auto& a : args) s += "[" + a + "]";
+  return s;
+}
+
+TEST(Cli, BadArgumentsGiveOneLineAndStatusTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"frobnicate"},
+      {"perft"},
+      {"perft", "x"},
+      {"perft", "0"},
+      {"perft", "-3"},
+      {"perft", "101"},
+      {"perft", "99999999999999999999"},
+      {"perft", "2", "W:W99:B1"},
+      {"perft", "2", "W:W31-50:B1-20", "extra"},
+      {"perft", "2", "--bogus"},
+      {"moves"},
+      {"moves", ""},
+      {"moves", "Q:W31:B1"},
+      {"moves", "W:W31:B31"},
+      {"moves", "W:W31-50:B1-20", "extra"},
+  };
+  for (const auto& args : cases) {
+    const CliRun r = run_cli(args);
+    EXPECT_EQ(r.status, 2) << joined(args);
+    EXPECT_TRUE(r.out.empty()) << joined(args);
+    ASSERT_EQ(r.err.size(), 1u) << joined(args);
+    EXPECT_EQ(r.err[0].rfind("altai-cli: ", 0), 0u) << r.err[0];
+  }
+  // The FEN message says what is wrong.
+  const CliRun r = run_cli({"moves", "W:W31:B31"});
+  ASSERT_EQ(r.err.size(), 1u);
+  EXPECT_NE(r.err[0].find("square 31 given twice"), std::string::npos) << r.err[0];
+}
+
+TEST(Cli, PerftLines) {
+  const CliRun r = run_cli({"perft", "4"});
+  ASSERT_EQ(r.status, 0);
+  EXPECT_TRUE(r.err.empty());
+  ASSERT_EQ(r.out.size(), 4u);
+  const std::regex line(R"(perft (\d+) (\d+) (\d+\.\d+) (\d+))");
+  const char* nodes[] = {"9", "81", "658", "4265"};
+  for (size_t d = 0; d < 4; ++d) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(r.out[d], m, line)) << r.out[d];
+    EXPECT_EQ(m[1].str(), std::to_string(d + 1));
+    EXPECT_EQ(m[2].str(), nodes[d]);
+  }
+}
+
+TEST(Cli, PerftRawAndDistinct) {
+  CliRun r = run_cli({"perft", "1", "W:WK46:B23,37", "--raw"});
+  ASSERT_EQ(r.status, 0);
+  ASSERT_EQ(r.out.size(), 1u);
+  EXPECT_EQ(r.out[0].rfind("perft 1 8 ", 0), 0u) << r.out[0];
+  r = run_cli({"perft", "1", "W:WK46:B23,37"});
+  ASSERT_EQ(r.out.size(), 1u);
+  EXPECT_EQ(r.out[0].rfind("perft 1 4 ", 0), 0u) << r.out[0];
+}
+
+TEST(Cli, PerftDivideSumsToTheTotal) {
+  const CliRun r = run_cli({"perft", "3", "--divide"});
+  ASSERT_EQ(r.status, 0);
+  ASSERT_EQ(r.out.size(), 3u + 9u);
+  const std::regex line(R"((\d\d-\d\d): (\d+))");
+  uint64_t sum = 0;
+  std::smatch m;
+  for (size_t i = 3; i < r.out.size(); ++i) {
+    ASSERT_TRUE(std::regex_match(r.out[i], m, line)) << r.out[i];
+    sum += std::stoull(m[2]);
+  }
+  EXPECT_EQ(sum, 658u);
+  ASSERT_TRUE(std::regex_match(r.out[3], m, line));
+  EXPECT_EQ(m[1].str(), "35-30");
+}
+
+TEST(Cli, MovesInGenerationOrder) {
+  struct Case {
+    const char* fen;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"W:W32:B1", {"32-28", "32-27"}},
+      {"W:W27:B22", {"27x18 22"}},
+      {"W:W28:B22,33,44", {"28x50 33 44"}},
+      {"B:W41,42:B36", {"36x38 41 42"}},
+      {"W:WK46,10:B23,37", {"46x19 37 23", "46x14 37 23", "46x19 37 23", "46x14 37 23"}},
+      {"W:W46:B37,41", {}},
+  };
+  for (const Case& c : cases) {
+    const CliRun r = run_cli({"moves", c.fen});
+    EXPECT_EQ(r.status, 0) << c.fen;
+    EXPECT_TRUE(r.err.empty()) << c.fen;
+    EXPECT_EQ(r.out, c.lines) << c.fen;
+  }
+}
+
+TEST(Cli, Help) {
+  const CliRun r = run_cli({"help"});
+  EXPECT_EQ(r.status, 0);
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_NE(r.out[0].find("usage"), std::string::npos);
+}
+
+}  // namespace
