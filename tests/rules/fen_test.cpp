@@ -13,9 +13,11 @@ TEST(Fen, ReadsPiecesKingsRangesAndSide) {
     std::vector<std::pair<int, uint8_t>> pieces;  // square number, code
   };
   const Case cases[] = {
-      {"W:W31,32,K45:B1,2", kWhite,
+      {"W:W31,32,K45:B1,2",
+       kWhite,
        {{31, kWhiteMan}, {32, kWhiteMan}, {45, kWhiteKing}, {1, kBlackMan}, {2, kBlackMan}}},
-      {"B:WK50:BK1,K3-4,10", kBlack,
+      {"B:WK50:BK1,K3-4,10",
+       kBlack,
        {{50, kWhiteKing}, {1, kBlackKing}, {3, kBlackKing}, {4, kBlackKing}, {10, kBlackMan}}},
       {"W:B1:W50", kWhite, {{50, kWhiteMan}, {1, kBlackMan}}},  // lists in either order
       {"B:W7-9", kBlack, {{7, kWhiteMan}, {8, kWhiteMan}, {9, kWhiteMan}}},

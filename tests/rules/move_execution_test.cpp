@@ -22,9 +22,11 @@ struct Summaries {
 };
 
 Summaries snapshot(const ALTAI& g) {
-  return {g.terrain,     g.white_count, g.black_count, g.code_counts, g.zone_counts, g.taken_count,
-          g.tempo_sum,   g.square_sum,  g.piece_sets,
-          {g.position_key[0], g.position_key[1]}};
+  return {g.terrain,     g.white_count,
+          g.black_count, g.code_counts,
+          g.zone_counts, g.taken_count,
+          g.tempo_sum,   g.square_sum,
+          g.piece_sets,  {g.position_key[0], g.position_key[1]}};
 }
 
 // Names of the fields that differ.
@@ -85,7 +87,8 @@ void check_every_move(ALTAI& game, HeadlessAltai& fresh, int side, int p, Tally&
     ASSERT_EQ(kind, want_kind) << what;
     ASSERT_EQ(game.undo[static_cast<size_t>(p)].move_kind, kind) << what;
     const Summaries after = snapshot(game);
-    ASSERT_EQ(after, recomputed(game, fresh)) << what << ":" << differences(after, recomputed(game, fresh));
+    ASSERT_EQ(after, recomputed(game, fresh))
+        << what << ":" << differences(after, recomputed(game, fresh));
     ASSERT_EQ(after.taken_count[side], before.taken_count[side] + captured) << what;
     ASSERT_EQ(after.taken_count[1 - side], before.taken_count[1 - side]) << what;
     game.unmake_move(m, p, side);
@@ -137,8 +140,8 @@ TEST(MakeUnmake, RoundTripOverRandomGames) {
         for (int p = static_cast<int>(played.size()); p >= 1; --p) {
           const Played& x = played[static_cast<size_t>(p - 1)];
           game.unmake_move(x.move, p, x.side);
-          ASSERT_EQ(snapshot(game), x.before) << fen << " unwinding ply " << p << ":"
-                                              << differences(snapshot(game), x.before);
+          ASSERT_EQ(snapshot(game), x.before)
+              << fen << " unwinding ply " << p << ":" << differences(snapshot(game), x.before);
         }
       }
   // The games must have met the cases that matter.
@@ -178,7 +181,7 @@ TEST(MakeUnmake, MoveKindsAndPromotion) {
       {"W:W14:B9", "14x03 {9}", 193, kWhiteKing},
       {"W:W14:BK9", "14x03 {9}", 195, kWhiteKing},
       {"B:W32,42:B27", "27x47 {32,42}", 194, kBlackKing},
-      {"W:W13:B7,8", "13x11 {8,7}", 66, kWhiteMan},     // passes square 2
+      {"W:W13:B7,8", "13x11 {8,7}", 66, kWhiteMan},      // passes square 2
       {"B:W41,42:B36", "36x38 {41,42}", 66, kBlackMan},  // passes square 47
       {"W:WK46,19:B37", "46x28 {37}", 65, kWhiteKing},
   };

@@ -37,7 +37,8 @@ TEST(Generation, ListsInGenerationOrder) {
       {"two men beat one king found earlier", "W:W43,32:BK39,27,17", {"32x12 {27,17}"}, 2},
       {"white man passes square 2 and goes on as a man", "W:W13:B7,8", {"13x11 {8,7}"}},
       {"black man passes square 48 and goes on as a man", "B:W42,43:B37", {"37x39 {42,43}"}},
-      {"king: landing squares nearest first", "W:WK46,19:B37",
+      {"king: landing squares nearest first",
+       "W:WK46,19:B37",
        {"46x32 {37}", "46x28 {37}", "46x23 {37}"}},
       {"king reaches one capture from 32 and from 28, four final squares",
        "W:WK46:B23,37",
@@ -272,9 +273,11 @@ void expect_plain_list(ALTAI& game, int side, int p, const std::string& where) {
   const int n = game.generate_moves(side);
   const std::vector<Move> got(game.move_list(p), game.move_list(p) + n);
   const size_t fits = std::min<size_t>(want.size(), kMoveListCapacity);
-  const bool same = got.size() == fits && std::equal(got.begin(), got.end(), want.begin(), same_entry);
+  const bool same =
+      got.size() == fits && std::equal(got.begin(), got.end(), want.begin(), same_entry);
   ASSERT_TRUE(same) << where << " " << write_fen({before, side}) << "\ngenerated:\n"
-                    << describe(got) << "expected:\n" << describe(want);
+                    << describe(got) << "expected:\n"
+                    << describe(want);
   if (want.size() > fits) {
     // A list longer than the capacity keeps its first entries and says so;
     // the moves cut off must all repeat kept ones.

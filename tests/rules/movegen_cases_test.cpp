@@ -95,11 +95,13 @@ TEST_P(ReferenceMoves, DistinctMovesEqualTheReference) {
   for (const Move& m : list) got.insert(as_expected(m));
   const std::set<ExpectedMove> want(c.list.begin(), c.list.end());
   std::vector<ExpectedMove> missing, extra;
-  std::set_difference(want.begin(), want.end(), got.begin(), got.end(), std::back_inserter(missing));
+  std::set_difference(want.begin(), want.end(), got.begin(), got.end(),
+                      std::back_inserter(missing));
   std::set_difference(got.begin(), got.end(), want.begin(), want.end(), std::back_inserter(extra));
-  EXPECT_TRUE(missing.empty() && extra.empty())
-      << c.fen << "\nmissing:\n" << describe(missing) << "extra:\n" << describe(extra)
-      << "generated:\n" << describe(list);
+  EXPECT_TRUE(missing.empty() && extra.empty()) << c.fen << "\nmissing:\n"
+                                                << describe(missing) << "extra:\n"
+                                                << describe(extra) << "generated:\n"
+                                                << describe(list);
 
   EXPECT_EQ(game->longest_capture, c.max_capture) << c.fen;
   EXPECT_EQ(game->captures_flag, c.max_capture > 0 ? 1 : 0) << c.fen;
@@ -111,13 +113,15 @@ TEST_P(ReferenceMoves, DistinctMovesEqualTheReference) {
     EXPECT_EQ(m.extend, 0) << describe(m);
     uint8_t path[kPathSize];
     game->capture_path(m, path);
-    EXPECT_EQ(test::check_capture_path(before, pos.side, m, path), "") << c.fen << " " << describe(m);
+    EXPECT_EQ(test::check_capture_path(before, pos.side, m, path), "")
+        << c.fen << " " << describe(m);
   }
 
   // Promotion is decided by make_move.
   for (const ExpectedMove& e : c.list) {
-    const auto it = std::find_if(list.begin(), list.end(),
-                                 [&](const Move& m) { return !(as_expected(m) < e || e < as_expected(m)); });
+    const auto it = std::find_if(list.begin(), list.end(), [&](const Move& m) {
+      return !(as_expected(m) < e || e < as_expected(m));
+    });
     if (it == list.end()) continue;  // reported above
     const int kind = game->make_move(*it, pos.side, 1);
     EXPECT_EQ((kind & kKindPromotion) != 0, e.promotes) << c.fen << " " << describe(*it);

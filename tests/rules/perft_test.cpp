@@ -64,9 +64,8 @@ TEST_P(ReferencePerft, MatchesDistinctCounts) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ReferencePerft, testing::ValuesIn(load_table()),
                          [](const testing::TestParamInfo<PerftPosition>& info) {
-                           return info.param.index == 0
-                                      ? std::string("missing")
-                                      : test::cat("position_", info.param.index);
+                           return info.param.index == 0 ? std::string("missing")
+                                                        : test::cat("position_", info.param.index);
                          });
 
 // The initial position at depth 9 is the deepest count kept in the tests; it
