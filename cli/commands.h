@@ -12,6 +12,8 @@ using Args = std::vector<std::string>;
 int perft_command(const Args& args);
 int moves_command(const Args& args);
 int eval_command(const Args& args);
+int search_command(const Args& args);
+int bench_command(const Args& args);
 
 // Prints "altai-cli: <message>" on stderr and returns 2.
 int usage_error(const std::string& message);

@@ -16,6 +16,10 @@ const Command kCommands[] = {
     {"perft", altai::cli::perft_command, "perft DEPTH [FEN] [--raw] [--divide]  count move paths"},
     {"moves", altai::cli::moves_command, "moves FEN                             list the legal moves"},
     {"eval", altai::cli::eval_command, "eval FEN                              evaluate for the side to move"},
+    {"search", altai::cli::search_command,
+     "search [FEN] [--depth N | --time SECONDS] [--book FILE]\n"
+     "                                                  search and play the side to move"},
+    {"bench", altai::cli::bench_command, "bench [--depth N]                     search the bench positions"},
 };
 
 void print_help() {

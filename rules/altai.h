@@ -12,6 +12,7 @@
 
 #include "engine/eval_tables.h"
 #include "engine/position_key.h"
+#include "engine/search.h"
 #include "rules/time_control.h"
 #include "engine/opening_book.h"
 #include "engine/endgame_databases.h"
@@ -52,6 +53,7 @@ struct SearchReport {
   int allocation = 0;
   char marker = ' ';
   int root_moves = 0;
+  bool closing = false;  // machine_move's last report, just before its move is played
 };
 
 class ALTAI {
@@ -267,9 +269,93 @@ class ALTAI {
   // ==== end Time control ====
 
   // ==== Search (engine/search.cpp) ====
+  // Negascout over a branching budget: a node hands its children its budget
+  // minus its number of moves, and a node whose budget is spent goes to the
+  // quiescence search. depth is the nominal depth (table horizon, futility,
+  // multi-cut, extensions); ply 1 is the root. Throws SearchAbort when the
+  // time is up or a stop is asked for; the board is then left mid-line.
+  int search(int ply, int depth, int alpha, int beta, int side, int last_kind, int budget,
+             int kind, PvLine& line);
+  // Captures, promotions and men entering the last three rows only.
+  int quiescence(int ply, int alpha, int beta, int side, PvLine& line);
+  // Scores the moves of list p (table move, hint on the principal variation,
+  // killers, history) and sorts them. entry may be null.
+  void order_moves(int p, const TtEntry* entry, int child_kind);
+  // Sorts list p by its current ordering scores, highest first.
+  void sort_moves(int p);
+  void store_killer(const Move& move, int p);
+  // Lets pending window events run; called every pump_interval searched
+  // moves. Handlers may only set flags (user_stop, stop_requested, ...).
+  virtual void pump_messages() {}
+  // Empties the killers, both history tables, root_moves and the hints.
+  void clear_search_tables();
+  // Fills pv_hint from line (move k at ply k + 1), the rest empty.
+  void set_pv_hint(const PvLine& line);
+  // Arms the clock test for the node count and pump_interval in force.
+  void arm_clock();
+
+  uint64_t node_count = 0;      // main and quiescence nodes of the current search
+  uint32_t pump_count = 0;      // searched moves since the last pump
+  uint32_t pump_interval = 15000;
+  uint64_t next_clock_node = 0;  // next node count at which the clock is read
+  uint8_t time_out = 0;
+  int64_t search_start = 0;     // wall clock, whole seconds
+  int32_t time_allocated = 0;   // seconds
+  uint8_t ponder_active = 0;    // the clock is ignored and stop_requested polled
+  volatile uint8_t stop_requested = 0;  // stop request of a pondering search
+  // Per ply 1..101 the last two different moves that cut off, newest first.
+  std::array<std::array<Move, 2>, kPlies + 1> killer_moves{};
+  // [origin][destination] quiet moves that cut off / were searched without.
+  std::array<std::array<uint32_t, 51>, 51> history_good{};
+  std::array<std::array<uint32_t, 51>, 51> history_tried{};
+  std::array<Move, kPlies> pv_hint{};        // [ply] line of the last iteration
+  std::array<int32_t, kPlies> capture_depth{};  // [ply] longest_capture there
+  std::array<Move, kMoveListCapacity> root_moves{};
+  int32_t root_count = 0;
+  uint8_t root_ready = 0;
+  // Ordering score of each entry of each move list.
+  std::array<std::array<int32_t, kMoveListCapacity>, kPlies> order_scores{};
+  // The line each node hands to its children, by the children's ply.
+  std::array<PvLine, kPlies + 1> child_lines{};
   // ==== end Search ====
 
   // ==== Computer move driver (engine/machine_move.cpp) ====
+  // Plays one computer move for side in the game position: a book move, a
+  // pondering result or the iterative-deepening search, then records it,
+  // shows it and charges the time. search_line holds the line played; a side
+  // without a legal move loses through game_over instead.
+  void machine_move(int side);
+  // Thinking time for side's next move from the time control, whole seconds,
+  // at least 1. A control that allows no computation reports the error and
+  // gives 5 seconds.
+  int allocate_time(int side);
+  // The state every search of a computer move starts from: flags, tables,
+  // the evaluation's preparation, the key, the clock (search_start now).
+  void prepare_search(int side);
+  // The moves of search_line as "32-28 19-23 ", cut after 66 moves; the
+  // text stays valid until the next call.
+  const char* line_text();
+  // Fills depth, score, elapsed seconds and marker into report and shows it
+  // with search_line.
+  void report_with_marker(SearchReport& report, int score, char marker);
+
+  PvLine search_line{};         // current iteration; at the end the line played
+  PvLine last_line{};           // last finished iteration
+  int32_t last_score = 0;       // its score
+  int32_t search_depth = 0;     // nominal depth of the iteration under way
+  SearchReport report{};        // the figures last shown
+  Board search_board{};         // terrain before the first iteration
+  int32_t max_depth_limit = 0;   // 0 none; else the deepening ends after this depth
+  int32_t fixed_allocation = 0;  // 0 from the time control; else seconds per move
+  uint8_t bib_ouvertures = 1;          // setting: ask the opening book
+  uint8_t continuer_refl_tps_adv = 0;  // setting: search on after a pondering hit
+  // The pondering result machine_move may carry on.
+  Move expected_move{};         // the reply the pondering assumed
+  Move opponent_move{};         // the move the opponent actually played
+  PvLine ponder_line{};
+  int32_t ponder_score = 0;
+  int32_t ponder_time = 0;      // seconds
+  char line_text_buffer[402]{};
   // ==== end Computer move driver ====
 
  private:

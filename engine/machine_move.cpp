@@ -1,0 +1,274 @@
+// The computer's move: time allocation, book, pondering result, iterative
+// deepening with an aspiration window, and the search report.
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "rules/altai.h"
+#include "rules/time_control.h"
+
+namespace altai {
+
+namespace {
+
+constexpr int kAspiration = 80;
+constexpr int kFallbackAllocation = 5;
+constexpr int kMaxAllocation = 1000000;
+constexpr int kLineTextMoves = 66;
+
+// Seconds from the time control, or nothing when the control allows no
+// computation (after the first control with fewer than two moves in it).
+// m counts the moves of both sides in pairs; a budget is 55 seconds a minute.
+std::optional<int> allocation_from_control(int minutes, int moves_in_control, bool fischer,
+                                           int increment, int used, int remaining, int cursor) {
+  const int m = cursor / 2;
+  const int budget = 55 * minutes;
+  if (fischer) {
+    const int time = budget + increment * m - used;
+    return (m < 80 ? time / (80 - m) : time / 10) + increment;
+  }
+  if (m < moves_in_control) return (budget - used) / std::max(1, moves_in_control - m);
+  // Later controls are half controls: N/2 moves in M/2 minutes.
+  const int half = moves_in_control / 2;
+  if (half == 0) return std::nullopt;
+  const int k = (m - moves_in_control) / half + 1;
+  const int moves = moves_in_control + (moves_in_control * k) / 2;
+  const int time = remaining + (budget * k) / 2 - used;
+  return time / std::max(1, moves - m);
+}
+
+}  // namespace
+
+int ALTAI::allocate_time(int side) {
+  const std::optional<int> computed =
+      allocation_from_control(nb_minutes, nb_coups, systeme_Fischer != 0, secondes_Fischer,
+                              elapsed[static_cast<size_t>(side)],
+                              remaining[static_cast<size_t>(side)], record.block.cursor);
+  int seconds = kFallbackAllocation;
+  if (computed) {
+    seconds = *computed;
+  } else {
+    report_error(1, "Pb dans machine joue : \n\nDivision by zero");
+  }
+  // An overspent side gets a negative figure: one second, like an empty one.
+  if (seconds <= 0 || seconds > kMaxAllocation) seconds = 1;
+  return seconds;
+}
+
+void ALTAI::prepare_search(int side) {
+  // 1.
+  stop_requested = 0;
+  pump_count = 0;
+  engine_side = side;
+  human_side = 1 - side;
+  taken_count.fill(0);
+  // 2-3. Piece sets, tables, and the evaluation's fixed terms for this search.
+  clear_search_tables();
+  pv_clear(search_line);
+  load_tempo_tables();
+  count_pieces();
+  set_phase();
+  load_square_tables();
+  reset_runaway_cache();
+  // 4.
+  compute_key();
+  UndoRecord& root = undo[0];
+  root.saved_key[0] = position_key[0];
+  root.saved_key[1] = position_key[1];
+  root.saved_eval_sum = tempo_sum;
+  root.saved_square_sum = square_sum;
+  // 5.
+  search_start = seconds_now();
+  time_out = 0;
+}
+
+const char* ALTAI::line_text() {
+  char* out = line_text_buffer;
+  const int n = std::min<int>(search_line.count, kLineTextMoves);
+  for (int i = 0; i < n; ++i) {
+    const std::string t = move_text(search_line.moves[i]);
+    std::memcpy(out, t.data(), t.size());
+    out += t.size();
+    *out++ = ' ';
+  }
+  *out = '\0';
+  return line_text_buffer;
+}
+
+void ALTAI::report_with_marker(SearchReport& r, int score, char marker) {
+  r.depth = search_depth;
+  r.score = score;
+  r.seconds = static_cast<double>(seconds_now() - search_start);
+  r.marker = marker;
+  show_search_info(r, line_text());
+}
+
+void ALTAI::machine_move(int side) {
+  // 1-5.
+  prepare_search(side);
+
+  // 6.
+  if (fixed_allocation > 0) {
+    time_allocated = std::min(fixed_allocation, kMaxAllocation);
+  } else {
+    time_allocated = allocate_time(side);
+  }
+
+  report = SearchReport{};
+  report.phase = phase;
+  report.allocation = time_allocated;
+  int score = 0;
+  search_depth = 0;
+  bool play_at_once = false;
+
+  // 7. The book, in the opening and the middlegame.
+  if (phase <= 1 && bib_ouvertures) {
+    ply = 1;
+    generate_moves(side);
+    int index = 0, value = 0;
+    if (book_move(1, index, value)) {
+      pv_set(search_line, move_list(1)[index], nullptr);
+      score = value;
+      play_at_once = true;
+    }
+  }
+
+  // 8. A pondering result for the move the opponent really played.
+  if (!play_at_once) {
+    bool carried = false;
+    if (ponder_active) {
+      if (same_move(opponent_move, expected_move)) {
+        carried = true;
+        search_line = ponder_line;
+        score = ponder_score;
+        if (!continuer_refl_tps_adv && ponder_time >= time_allocated && search_line.count > 0)
+          play_at_once = true;
+      } else {
+        ponder_active = 0;
+        root_ready = 0;
+      }
+    }
+    if (!carried) {
+      tt_clear();
+      node_count = 0;
+    }
+  }
+
+  if (!play_at_once) {
+    // 9.
+    ponder_active = 0;
+    last_line.count = 0;
+    last_score = 0;
+    int alpha = -kInfinity;
+    int beta = kInfinity;
+    int depth = 1;
+    user_stop = 0;
+    time_out = 0;
+    score = 0;
+    search_board = terrain;
+    arm_clock();
+
+    // 10. Iterative deepening; an abort lands at the end of the search.
+    try {
+      for (;;) {
+        ++depth;
+        if (depth >= kPlies - 1) break;
+        search_depth = depth;
+        const int budget = 10 * depth;
+        compute_key();
+        const int64_t iteration_start = seconds_now();
+        score = search(1, depth, alpha, beta, side, 0, budget, 0, search_line);
+        if (score == kSingleMove) break;
+        if (score >= beta) {
+          report_with_marker(report, score, '+');
+          set_pv_hint(search_line);
+          score = search(1, depth, score, kInfinity, side, 0, budget, 0, search_line);
+        } else if (score <= alpha) {
+          report_with_marker(report, score, '-');
+          set_pv_hint(search_line);
+          score = search(1, depth, -kInfinity, score, side, 0, budget, 0, search_line);
+        }
+        if (time_out) {
+          score = last_score;
+          if (last_line.count > 0) search_line = last_line;
+          break;
+        }
+        alpha = score - kAspiration;
+        beta = score + kAspiration;
+        set_pv_hint(search_line);
+        report.depth = depth;
+        report.score = score;
+        report.seconds = static_cast<double>(seconds_now() - search_start);
+        report.nodes = node_count;
+        report.table_hits = tt_hits;
+        report.phase = phase;
+        report.allocation = time_allocated;
+        report.marker = ' ';
+        show_search_info(report, line_text());
+        last_line = search_line;
+        last_score = score;
+
+        if (score > kDecided || score < -kDecided) break;
+        if (max_depth_limit > 0 && depth >= max_depth_limit) break;
+        const int64_t now = seconds_now();
+        if ((time_allocated > 5 && now - iteration_start > time_allocated / 2) || user_stop) break;
+        // A one-second allocation would otherwise end on the second's edge
+        // after the first shallow iterations.
+        if (now - search_start == 1 && time_allocated == 1 && depth < 4) ++search_start;
+        if (now - search_start >= time_allocated) break;
+      }
+    } catch (const SearchAbort&) {
+      // The line holds the best root move finished in the interrupted
+      // iteration; without one, the last finished iteration's line.
+      if (search_line.count == 0) search_line = last_line;
+    } catch (const std::exception& e) {
+      report_error(1, std::string("Pb dans machine joue : ") + e.what());
+      if (search_line.count == 0) search_line = last_line;
+    }
+
+    // 11. The board as it was, every summary rebuilt; a pump interval of
+    //     about an eighth of a second at the speed just measured.
+    set_board(search_board);
+    taken_count.fill(0);
+    const int64_t spent = std::max<int64_t>(1, seconds_now() - search_start);
+    pump_interval = static_cast<uint32_t>(
+        std::max<uint64_t>(15000, node_count / static_cast<uint64_t>(spent) / 8));
+  }
+
+  // 12. Report, charge the time, play.
+  report.depth = search_depth;
+  report.score = score;
+  report.seconds = static_cast<double>(seconds_now() - search_start);
+  report.nodes = node_count;
+  report.table_hits = tt_hits;
+  report.phase = phase;
+  report.allocation = time_allocated;
+  report.marker = ' ';
+  report.closing = true;
+  show_search_info(report, line_text());
+  report.closing = false;
+  const int64_t t = std::max<int64_t>(1, seconds_now() - search_start);
+  elapsed[static_cast<size_t>(side)] += static_cast<int32_t>(t);
+  show_clock(side);
+  if (score == -kLost + 1) {
+    game_over(human_side == kWhite ? 2 : 0);
+    return;
+  }
+  if (search_line.count == 0) {
+    // Stopped before any root move was searched: the first legal move.
+    ply = 1;
+    if (generate_moves(side) == 0) {
+      game_over(human_side == kWhite ? 2 : 0);
+      return;
+    }
+    pv_set(search_line, move_list(1)[0], nullptr);
+  }
+  const Move m = search_line.moves[0];
+  record_move(m, side);
+  show_move(m, side);
+  make_move(m, side, 1);
+}
+
+}  // namespace altai

@@ -1,0 +1,396 @@
+// The search: Negascout alpha-beta over a branching budget, with a
+// quiescence search at the horizon, a transposition table from the third ply,
+// extensions, extended futility pruning, a reduction in quiet lines where the
+// side to move is behind in captures, multi-cut, and move ordering by table
+// move, previous principal variation, killers and a history ratio.
+//
+// The search knows no draw rule: draws come only from the endgame databases
+// and the evaluation.
+#include <cstring>
+
+#include "rules/altai.h"
+#include "rules/check.h"
+#include "rules/time_control.h"
+
+namespace altai {
+
+namespace {
+
+constexpr int kManValue = 600;
+constexpr int kKingValue = 1800;
+constexpr int kFutilityDepth = 2;
+constexpr int kFutilityMargin = 600;
+
+// Ordering scores.
+constexpr int kTableMoveScore = 21000;
+constexpr int kHintScore = 19500;
+constexpr int kKiller1Score = 19000;
+constexpr int kKiller2Score = 18000;
+constexpr int kMultiCutBase = 19200;
+
+// A quiet move of a man that ends on the last three rows before promotion
+// (white on squares 1-15, black on 36-50). code is the piece moved.
+inline bool enters_last_rows(uint8_t code, int to) {
+  return (code == kWhiteMan && to < 15) || (code == kBlackMan && to >= 35);
+}
+
+// True when the move extends the line: a capture, a promotion, or a man
+// entering the last rows. Read before the move is made.
+inline bool extends(const Move& m, uint8_t code) {
+  return m.captured[0] != 0 || enters_last_rows(code, m.to);
+}
+
+}  // namespace
+
+void ALTAI::clear_search_tables() {
+  Move empty{};
+  empty.from = kEmptySlot;
+  for (auto& k : killer_moves) k = {empty, empty};
+  for (auto& row : history_good) row.fill(0);
+  for (auto& row : history_tried) row.fill(0);
+  pv_hint.fill(empty);
+  root_count = 0;
+  root_ready = 0;
+}
+
+void ALTAI::set_pv_hint(const PvLine& line) {
+  Move empty{};
+  empty.from = kEmptySlot;
+  pv_hint.fill(empty);
+  for (int k = 0; k < line.count && k + 1 < kPlies; ++k) pv_hint[static_cast<size_t>(k + 1)] = line.moves[k];
+}
+
+void ALTAI::arm_clock() {
+  const uint64_t interval = pump_interval != 0 ? pump_interval : 1;
+  uint64_t at = node_count - node_count % interval + 10 % interval;
+  if (at <= node_count) at += interval;
+  next_clock_node = at;
+}
+
+void ALTAI::store_killer(const Move& move, int p) {
+  auto& k = killer_moves[static_cast<size_t>(p)];
+  if (same_ends(move, k[0])) return;
+  k[1] = k[0];
+  k[0] = move;
+}
+
+void ALTAI::sort_moves(int p) {
+  const int n = move_count(p);
+  Move* list = move_list(p);
+  int32_t* score = order_scores[static_cast<size_t>(p)].data();
+  for (int i = 0; i < n - 1; ++i) {
+    int best = i;
+    for (int j = i + 1; j < n; ++j)
+      if (score[j] > score[best]) best = j;
+    if (best != i) {
+      const Move m = list[i];
+      list[i] = list[best];
+      list[best] = m;
+      const int32_t s = score[i];
+      score[i] = score[best];
+      score[best] = s;
+    }
+  }
+}
+
+void ALTAI::order_moves(int p, const TtEntry* entry, int child_kind) {
+  const int n = move_count(p);
+  if (n < 2) return;
+  const Move* list = move_list(p);
+  int32_t* score = order_scores[static_cast<size_t>(p)].data();
+  // Empty slots carry origin 99 and match no move.
+  const int table_from = entry != nullptr ? entry->from : kEmptySlot;
+  const int table_to = entry != nullptr ? entry->to : kEmptySlot;
+  const Move& hint = pv_hint[static_cast<size_t>(p)];
+  const int hint_from = child_kind == 0 ? hint.from : kEmptySlot;
+  const Move& k1 = killer_moves[static_cast<size_t>(p)][0];
+  const Move& k2 = killer_moves[static_cast<size_t>(p)][1];
+  for (int i = 0; i < n; ++i) {
+    const Move& m = list[i];
+    if (m.from == table_from && m.to == table_to) {
+      score[i] = kTableMoveScore;
+    } else if (m.from == hint_from && m.to == hint.to) {
+      score[i] = kHintScore;
+    } else if (same_ends(m, k1)) {
+      score[i] = kKiller1Score;
+    } else if (same_ends(m, k2)) {
+      score[i] = kKiller2Score;
+    } else {
+      const uint32_t good = history_good[m.from][m.to];
+      const uint32_t tried = history_tried[m.from][m.to];
+      score[i] = static_cast<int32_t>(tried != 0 ? good * 30 / tried : good);
+    }
+  }
+  sort_moves(p);
+}
+
+int ALTAI::quiescence(int ply, int alpha, int beta, int side, PvLine& line) {
+  ++node_count;
+  ALTAI_CHECK(alpha < beta, "alpha < beta");
+  line.count = 0;
+  if (ply >= kPlies - 1) return evaluate(ply, side);
+
+  // 2-3. Stand pat, even when a capture is compulsory.
+  const int stand = evaluate(ply, side);
+  if (stand >= beta) return beta;
+  if (stand > alpha) alpha = stand;
+
+  // 4. The clock only raises time_out here; the abort follows at the next
+  //    stop check.
+  if (node_count == next_clock_node) {
+    next_clock_node += pump_interval;
+    if (!ponder_active &&
+        (static_cast<double>(seconds_now() - search_start) > 1.8 * time_allocated || user_stop))
+      time_out = 1;
+  }
+
+  // 5. Moves.
+  this->ply = ply;
+  const int n = generate_moves(side);
+  capture_depth[static_cast<size_t>(ply)] = longest_capture;
+  if (n == 0) return ply - kLost;
+
+  // 6. Only captures (then every move), promotions and men entering the last
+  //    rows are searched; making and taking back the others changes nothing.
+  const Move* list = move_list(ply);
+  PvLine& child = child_lines[static_cast<size_t>(ply + 1)];
+  int best = kNoScore;
+  for (int i = 0; i < n; ++i) {
+    const Move& m = list[i];
+    if (!extends(m, terrain[m.from])) continue;
+    make_move(m, side, ply);
+    const int score = -quiescence(ply + 1, -beta, -alpha, 1 - side, child);
+    unmake_move(m, ply, side);
+
+    if (!ponder_active) {
+      if (time_out) throw SearchAbort{};
+    } else if (stop_requested) {
+      throw SearchAbort{};
+    }
+    if (++pump_count >= pump_interval) {
+      pump_count = 0;
+      pump_messages();
+      if (ponder_active && stop_requested) return -kInfinity;
+    }
+
+    if (score > best) {
+      pv_set(line, m, &child);
+      best = score;
+    }
+    if (score > alpha) {
+      if (score >= beta) return beta;
+      alpha = score;
+    }
+  }
+  return alpha;
+}
+
+int ALTAI::search(int ply, int depth, int alpha, int beta, int side, int last_kind, int budget,
+                  int kind, PvLine& line) {
+  // 1-3.
+  ++node_count;
+  ALTAI_CHECK(alpha < beta, "alpha < beta");
+  line.count = 0;
+  if (ply >= kPlies - 1) return evaluate(ply, side);
+  if (budget <= 0) return quiescence(ply, alpha, beta, side, line);
+
+  // 4. make_move saves the key and the two sums in the undo record of ply.
+  // 5. The clock, once every pump_interval nodes.
+  if (node_count == next_clock_node) {
+    next_clock_node += pump_interval;
+    if (!ponder_active) {
+      time_out = static_cast<double>(seconds_now() - search_start) > 1.8 * time_allocated ||
+                 user_stop;
+      if (time_out) throw SearchAbort{};
+    }
+  }
+
+  // 6. Kind of the children.
+  int child_kind = kind == 0 ? 0 : -kind;
+  const int alpha_in = alpha;
+
+  // 7. The table, from the third ply. An entry found orders the moves and
+  //    takes the store at the end even when it reaches too short.
+  TtEntry* entry = nullptr;
+  if (ply >= 3) {
+    entry = tt_probe(side);
+    if (entry != nullptr && entry->horizon >= game_plies + ply + depth) {
+      const int v = entry->value;
+      if (entry->bound == kBoundExact) {
+        if (alpha <= v && v <= beta) return v;
+      } else if (entry->bound == kBoundUpper) {
+        if (v < beta) {
+          if (v <= alpha) return alpha;
+          beta = v;
+        }
+      } else if (entry->bound == kBoundLower) {
+        if (v > alpha) {
+          if (v >= beta) return beta;
+          alpha = v;
+        }
+      }
+    }
+  }
+
+  // 8. Moves. The root list is generated and ordered once per search and
+  //    reordered from that order in the later iterations.
+  int n;
+  if (ply == 1) {
+    if (!root_ready) {
+      this->ply = 1;
+      n = generate_moves(side);
+      root_count = n;
+      order_moves(1, nullptr, 0);
+      std::memcpy(root_moves.data(), move_list(1), static_cast<size_t>(n) * sizeof(Move));
+      root_ready = 1;
+      capture_depth[1] = longest_capture;
+      if (n == 1) {
+        pv_set(line, move_list(1)[0], nullptr);
+        return kSingleMove;
+      }
+    } else {
+      n = root_count;
+      std::memcpy(move_list(1), root_moves.data(), static_cast<size_t>(n) * sizeof(Move));
+      move_counts_[1] = n;
+      order_moves(1, nullptr, 0);
+    }
+  } else {
+    this->ply = ply;
+    n = generate_moves(side);
+    order_moves(ply, entry, child_kind);
+    capture_depth[static_cast<size_t>(ply)] = longest_capture;
+  }
+
+  // 9. No move: lost.
+  if (n == 0) return ply - kLost;
+
+  Move* list = move_list(ply);
+  PvLine& child = child_lines[static_cast<size_t>(ply + 1)];
+  const int other = 1 - side;
+  const bool has_capture = capture_depth[static_cast<size_t>(ply)] != 0;
+
+  // 10. Multi-cut: at null-window nodes off the principal variation after a
+  //     quiet move, enough of the first moves failing high on a shallower
+  //     search cut the node.
+  if (last_kind == 0 && kind == -1 && budget >= 20 && beta == alpha + 1) {
+    const int k = n / 2 < 6 ? n / 2 : 6;
+    const int needed = n / 2 < 3 ? n / 2 : 3;
+    int32_t* order = order_scores[static_cast<size_t>(ply)].data();
+    int hits = 0;
+    bool rescored = false;
+    for (int i = 0; i < k; ++i) {
+      const Move& m = list[i];
+      const int kind_m = make_move(m, side, ply);
+      const int score =
+          -search(ply + 1, depth - 3, -beta, -beta + 1, other, kind_m, budget - n - 20, kind, child);
+      unmake_move(m, ply, side);
+      if (score >= beta) {
+        if (++hits >= needed) return beta;
+        if (order[i] == 0) {
+          order[i] = score - beta + kMultiCutBase;
+          rescored = true;
+        }
+      }
+    }
+    if (rescored) sort_moves(ply);
+  }
+
+  // 11-12. Futility and the reduction share one material estimate.
+  bool futile = false;
+  bool have_estimate = false;
+  int estimate = 0;
+  auto material_estimate = [&]() {
+    if (!have_estimate) {
+      const int own_man = side == kWhite ? kWhiteMan : kBlackMan;
+      const int own_king = side == kWhite ? kWhiteKing : kBlackKing;
+      const int enemy_man = side == kWhite ? kBlackMan : kWhiteMan;
+      const int enemy_king = side == kWhite ? kBlackKing : kWhiteKing;
+      estimate = runaway_score(side) +
+                 kManValue * (code_counts[own_man] - code_counts[enemy_man]) +
+                 kKingValue * (code_counts[own_king] - code_counts[enemy_king]) +
+                 (side == kWhite ? square_sum : -square_sum);
+      have_estimate = true;
+    }
+    return estimate;
+  };
+  if (kind != 0 && last_kind == 0 && !has_capture && depth <= kFutilityDepth &&
+      material_estimate() <= alpha - kFutilityMargin)
+    futile = true;
+  if (!futile && kind != 0 && ply > 3 && !has_capture && capture_depth[static_cast<size_t>(ply - 1)] == 0 &&
+      capture_depth[static_cast<size_t>(ply - 2)] == 0 && taken_count[other] - taken_count[side] > 0 &&
+      material_estimate() + 1200 < alpha)
+    depth -= 1;
+
+  // 13. A single quiet move costs no depth.
+  if (n == 1 && !has_capture) depth += 1;
+
+  // 14. The moves.
+  int best = kNoScore;
+  const Move* best_move = &list[0];
+  int bound = kBoundUpper;
+  int scout = beta;
+  int searched = 0;
+  for (int i = 0; i < n; ++i) {
+    const Move& m = list[i];
+    if (futile && !extends(m, terrain[m.from])) continue;
+    const int kind_m = make_move(m, side, ply);
+    const uint8_t placed = terrain[m.to];
+    const bool extend = kind_m != 0 || enters_last_rows(placed, m.to);
+    const int new_depth = extend ? depth + 1 : depth;
+
+    ++searched;
+    int score;
+    if (searched == 1) {
+      score = -search(ply + 1, new_depth - 1, -beta, -alpha, other, kind_m, budget - n, child_kind,
+                      child);
+    } else {
+      score = -search(ply + 1, new_depth - 1, -scout, -alpha, other, kind_m, budget - n,
+                      child_kind, child);
+      if (alpha < score && score < beta)
+        score = -search(ply + 1, new_depth - 1, -beta, -score, other, kind_m, budget - n,
+                        child_kind, child);
+    }
+    unmake_move(m, ply, side);
+    if (child_kind == 0) child_kind = 1;
+
+    // Stop checks and the message pump.
+    if (!ponder_active) {
+      if (time_out) throw SearchAbort{};
+    } else if (stop_requested) {
+      throw SearchAbort{};
+    }
+    if (++pump_count >= pump_interval) {
+      pump_count = 0;
+      pump_messages();
+      if (ponder_active && stop_requested) return -kInfinity;
+    }
+
+    if (score > best) {
+      pv_set(line, m, &child);
+      if (score > alpha) {
+        if (score >= beta) {
+          // 15. Cutoff.
+          store_killer(m, ply);
+          if (ply >= 3)
+            tt_store_node(entry, score, m, game_plies + ply + depth, kBoundLower, side);
+          if (kind_m == 0) ++history_good[m.from][m.to];
+          return score;
+        }
+        bound = kBoundExact;
+        alpha = score;
+      }
+      best = score;
+      best_move = &m;
+    }
+    if (kind_m == 0) ++history_tried[m.from][m.to];
+    scout = alpha + 1;
+  }
+
+  // 16. Fail-soft result; a node whose moves were all pruned keeps the alpha
+  //     it was called with.
+  if (searched == 0) best = alpha_in;
+  if (ply >= 3) tt_store_node(entry, best, *best_move, game_plies + ply + depth, bound, side);
+  return best;
+}
+
+}  // namespace altai
