@@ -15,6 +15,10 @@ struct Command {
 const Command kCommands[] = {
     {"perft", altai::cli::perft_command, "perft DEPTH [FEN] [--raw] [--divide]  count move paths"},
     {"moves", altai::cli::moves_command, "moves FEN                             list the legal moves"},
+    {"play", altai::cli::play_command,
+     "play [--mode 1-4] [--moves N] [--time SECONDS] [--save FILE.gmz]\n"
+     "                                                  play a game (persons' moves from stdin)"},
+    {"gmz", altai::cli::gmz_command, "gmz FILE                              show a game file"},
     {"eval", altai::cli::eval_command, "eval FEN                              evaluate for the side to move"},
     {"search", altai::cli::search_command,
      "search [FEN] [--depth N | --time SECONDS] [--book FILE]\n"
@@ -30,10 +34,7 @@ void print_help() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    print_help();
-    return 2;
-  }
+  if (argc < 2) return altai::cli::usage_error("a command is needed (try altai-cli help)");
   const std::string name = argv[1];
   if (name == "help" || name == "--help" || name == "-h") {
     print_help();

@@ -29,6 +29,11 @@ std::string move_line(const Move& m) {
   return line;
 }
 
+void warn_overflow() {
+  std::fprintf(stderr, "altai-cli: warning: a move list was longer than %d entries; the rest were dropped\n",
+               kMoveListCapacity);
+}
+
 void load(ALTAI& game, const Position& p) {
   game.set_board(p.board);
 }
@@ -73,6 +78,7 @@ int perft_command(const Args& args) {
     std::printf("perft %d %llu %.3f %.0f\n", d, static_cast<unsigned long long>(nodes), seconds, nps);
     std::fflush(stdout);
   }
+  if (game->list_overflow) warn_overflow();
   if (divide) {
     game->ply = 0;
     const int n = game->generate_moves(pos.side);
@@ -99,6 +105,7 @@ int moves_command(const Args& args) {
   game->ply = 0;
   const int n = game->generate_moves(pos.side);
   for (int i = 0; i < n; ++i) std::printf("%s\n", move_line(game->move_list(0)[i]).c_str());
+  if (game->list_overflow) warn_overflow();
   return 0;
 }
 

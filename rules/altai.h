@@ -24,10 +24,11 @@
 namespace altai {
 
 inline constexpr int kPlies = 101;  // move lists and undo records per ply 0..100
-// Entries per move list. The largest legal lists (flying kings reaching one
-// capture through many landing squares) stay far below this; the recorder
-// checks it so that no position, however odd, writes past a list.
-inline constexpr int kMoveListCapacity = 256;
+// Entries per move list. Flying kings that reach one capture through many
+// landing squares make long lists (433 entries in a known position with two
+// kings taking 14 pieces); the recorder checks the bound so that no position,
+// however odd, writes past a list, and sets list_overflow when it drops one.
+inline constexpr int kMoveListCapacity = 1024;
 
 // Per-ply record written by make_move and read by unmake_move.
 struct UndoRecord {

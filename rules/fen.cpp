@@ -56,6 +56,8 @@ class FenParser {
       ++pos_;
       if (!parse_list(p.board, c, error)) return false;
     }
+    if (!seen[kWhite] || !seen[kBlack])
+      return fail(error, !seen[kWhite] ? "white piece list missing" : "black piece list missing");
     out = p;
     return true;
   }
@@ -70,16 +72,18 @@ class FenParser {
         ++pos_;
       }
       int first, last;
+      const size_t start = pos_;
       if (!parse_square(first, error)) return false;
       last = first;
       if (pos_ < text_.size() && text_[pos_] == '-') {
         ++pos_;
         if (!parse_square(last, error)) return false;
-        if (last < first) return fail(error, "range runs backwards");
+        if (last < first) return fail(error, "range runs backwards", start);
       }
       for (int n = first; n <= last; ++n) {
         uint8_t& sq = board[static_cast<size_t>(square_index(n))];
-        if (sq != kEmpty) return fail(error, "square " + std::to_string(n) + " given twice");
+        if (sq != kEmpty)
+          return fail(error, "square " + std::to_string(n) + " given twice", start);
         sq = colour == kWhite ? (king ? kWhiteKing : kWhiteMan) : (king ? kBlackKing : kBlackMan);
       }
       if (pos_ >= text_.size() || text_[pos_] == ':') return true;

@@ -20,7 +20,7 @@ TEST(Fen, ReadsPiecesKingsRangesAndSide) {
        kBlack,
        {{50, kWhiteKing}, {1, kBlackKing}, {3, kBlackKing}, {4, kBlackKing}, {10, kBlackMan}}},
       {"W:B1:W50", kWhite, {{50, kWhiteMan}, {1, kBlackMan}}},  // lists in either order
-      {"B:W7-9", kBlack, {{7, kWhiteMan}, {8, kWhiteMan}, {9, kWhiteMan}}},
+      {"B:W7-9:B", kBlack, {{7, kWhiteMan}, {8, kWhiteMan}, {9, kWhiteMan}}},
       {"W:W:B", kWhite, {}},
       {"  W:W31:B20\n", kWhite, {{31, kWhiteMan}, {20, kBlackMan}}},
   };
@@ -70,6 +70,9 @@ TEST(Fen, RejectsBadTextNamingTheProblem) {
       {"W:W31-40,35:B1", "square 35 given twice"},
       {"W:W40-31:B1", "range runs backwards"},
       {"W:KW31:B1", "piece list must start with W or B"},
+      {"W", "white piece list missing"},
+      {"W:W31", "black piece list missing"},
+      {"B:B1", "white piece list missing"},
   };
   for (const Case& c : cases) {
     Position p;
@@ -93,6 +96,8 @@ TEST(Fen, ErrorNamesTheColumn) {
   EXPECT_EQ(error, "bad FEN at column 10: square number out of range 1-50");
   EXPECT_FALSE(read_fen("X:W31", p, error));
   EXPECT_EQ(error, "bad FEN at column 1: side to move must be W or B");
+  EXPECT_FALSE(read_fen("W:W31,31:B1", p, error));
+  EXPECT_EQ(error, "bad FEN at column 7: square 31 given twice");
 }
 
 TEST(Fen, WriterListsSquaresInOrderAndReadsBack) {
