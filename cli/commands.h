@@ -11,6 +11,8 @@ using Args = std::vector<std::string>;
 
 int perft_command(const Args& args);
 int moves_command(const Args& args);
+int play_command(const Args& args);
+int gmz_command(const Args& args);
 int eval_command(const Args& args);
 int search_command(const Args& args);
 int bench_command(const Args& args);

@@ -15,6 +15,10 @@ struct Command {
 const Command kCommands[] = {
     {"perft", altai::cli::perft_command, "perft DEPTH [FEN] [--raw] [--divide]  count move paths"},
     {"moves", altai::cli::moves_command, "moves FEN                             list the legal moves"},
+    {"play", altai::cli::play_command,
+     "play [--mode 1-4] [--moves N] [--time SECONDS] [--save FILE.gmz]\n"
+     "                                                  play a game (persons' moves from stdin)"},
+    {"gmz", altai::cli::gmz_command, "gmz FILE                              show a game file"},
     {"eval", altai::cli::eval_command, "eval FEN                              evaluate for the side to move"},
     {"search", altai::cli::search_command,
      "search [FEN] [--depth N | --time SECONDS] [--book FILE]\n"

@@ -19,6 +19,8 @@
 #include "engine/transposition_table.h"
 #include "rules/board.h"
 #include "rules/game_record.h"
+#include "rules/game_view.h"
+#include "rules/mailbox.h"
 #include "rules/move.h"
 
 namespace altai {
@@ -358,6 +360,85 @@ class ALTAI {
   int32_t ponder_time = 0;      // seconds
   char line_text_buffer[402]{};
   // ==== end Computer move driver ====
+
+  // ==== Game flow (rules/game_flow.cpp) ====
+  // Set by whoever drives the game object: the view shows the lists, labels
+  // and messages (nothing is shown while it is null); next_turn and
+  // post_command post to the mailbox (nothing is posted while it is null).
+  GameView* view = nullptr;
+  BAL* mailbox = nullptr;
+  GameView& ui();
+
+  // Starts a new game of mode 1..4 from a position text, side to move first;
+  // clears the lists, the report, the record and the clocks, then next_turn.
+  void setup_position(int mode, int side, std::string_view text);
+  // Navigation. Each rebuilds the position by replaying the record from its
+  // start, sets cursor and sav_terrain, and returns the side to move reached;
+  // go_back and go_forward return -1 and change nothing when there is
+  // nowhere to go. Targets never pass the end of the record.
+  int go_back();
+  int go_forward();
+  int go_start();
+  int go_end(bool notify);
+  // To the position before line's move of the move list for the person
+  // playing person_side (line 0 is the first).
+  int go_to_move(int line, int person_side);
+  // Replays the record from its start, showing each move and pausing half of
+  // replay_delay after it, until the end or user_stop; then next_turn.
+  void replay_game();
+  int32_t replay_delay = 0;  // milliseconds
+  // Legal moves of side into MoveList[0] with their capture paths in the
+  // entry table, entry allowed; no move: side loses (game_over).
+  void prepare_human_turn(int side);
+  // The same without the entry table; true when side has no move (the result
+  // is then announced).
+  bool check_moves_left(int side);
+  // Plays MoveList[0][entry] for human_side as a completed person's move:
+  // record, stop the clock and charge it, make, next_turn for the other side.
+  // False (nothing done) when entry is not an allowed legal move.
+  bool play_human_move(int entry);
+  // LblTrait and LblNoCoup.
+  void show_side_to_move(int side);
+  uint8_t white_to_move_shown = 1;
+  // Side to move once the first plies moves of the record are played.
+  int side_after(int plies) const;
+  // Waits half of ms, letting window events run.
+  void wait(int ms);
+
+  // The mouse entry's table: capture path of each move of MoveList[0].
+  uint8_t entry_paths[kMoveListCapacity][kPathSize]{};
+  int32_t entry_count = 0;
+  int32_t entry_path_length = 0;  // squares of each path: the clicks a move needs
+  int32_t entry_clicks = 0;
+  uint8_t entry_allowed = 0;
+  std::array<uint8_t, kSquares> entry_marks{};
+
+  // What the virtual operations next_turn, game_over, list_move,
+  // report_error and post_command do; the derived classes call these.
+  void flow_next_turn(int side);
+  void flow_game_over(int result);
+  void flow_list_move(const Move& move, int side, int number, int line);
+  void flow_report_error(int code, const std::string& text);
+  void flow_post_command(int code);
+
+  // Interlock (rules/mailbox.cpp), beside stop_requested of the search.
+  uint8_t engine_busy = 0;      // the engine thinks on the person's time
+  int32_t pending_command = 0;  // command to post once that search stops, 0 none
+  // Records code as the pending command and asks the running search to stop.
+  void defer(int code);
+
+  // Game file (rules/game_file.cpp): the 84-byte block then 24 bytes a move.
+  // Saving replaces the file only once the new one is written whole. Loading
+  // refuses a file that is short, inconsistent or holds an illegal move, and
+  // then leaves the game as it was. On failure file_error says why.
+  bool save_game(const std::string& name);
+  bool load_game(const std::string& name);
+  bool load_game_bytes(const uint8_t* data, size_t size);
+  // The file's bytes for the record as it stands (after save_game's copy of
+  // the mode and clocks).
+  std::string game_file_bytes() const;
+  std::string file_error;
+  // ==== end Game flow ====
 
  private:
   template <int Side>
