@@ -1,7 +1,8 @@
 // The window controls the game flow writes that the eleven virtual
 // operations do not cover: the move list, the labels above the board and on
 // the report page, message boxes, file dialogs and the window-only actions of
-// the command dispatcher. The texts and line layouts are made by the core;
+// the command dispatcher (pending events run through the game object's
+// pump_messages). The texts and line layouts are made by the core;
 // a view only shows them. The window implements GameView with its widgets;
 // HeadlessView keeps everything in memory for the command line and the tests.
 #pragma once
@@ -54,8 +55,6 @@ class GameView {
   // Redraw on next paint: every square (whole) or the squares that changed.
   virtual void prepare_redraw(bool whole) = 0;
   virtual void invalidate() = 0;
-  // Lets pending window events run.
-  virtual void pump() = 0;
   virtual void set_busy_cursor(bool busy) = 0;
 
   virtual void message_box(const std::string& caption, const std::string& text,
@@ -94,7 +93,6 @@ class NullView final : public GameView {
   void forget_last_move() override {}
   void prepare_redraw(bool) override {}
   void invalidate() override {}
-  void pump() override {}
   void set_busy_cursor(bool) override {}
   void message_box(const std::string&, const std::string&, MessageIcon) override {}
   bool ask_open_file(const std::string&, const std::string&, std::string&) override {
@@ -153,7 +151,6 @@ class HeadlessView : public GameView {
   void forget_last_move() override {}
   void prepare_redraw(bool) override {}
   void invalidate() override {}
-  void pump() override {}
   void set_busy_cursor(bool) override {}
   void message_box(const std::string& caption, const std::string& text,
                    MessageIcon icon) override;

@@ -278,36 +278,35 @@ TEST(Replay, CommandRunsTheWholeGameFromTheStart) {
 }
 
 TEST(MoveList, LinesHoldWhiteThenBlackAndANewMoveCutsTheRest) {
-  Flow f;
-  f.new_game(3);
-  f.person_plays_first(5);
-  const auto& lines = f.game->screen.lines;
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0], "  1 - " + f.recorded(0) + "  " + f.recorded(1));
-  EXPECT_EQ(lines[2], "  3 - " + f.recorded(4) + "       ");
-  EXPECT_EQ(f.game->screen.selected, 2);
+  // Back to White's second move from four and from five half-moves, and
+  // another move played there: the record and the list end with it.
+  for (const int played : {4, 5}) {
+    Flow f;
+    f.new_game(3);
+    f.person_plays_first(played);
+    const auto& lines = f.game->screen.lines;
+    ASSERT_EQ(lines.size(), static_cast<size_t>((played + 1) / 2));
+    EXPECT_EQ(lines[0], "  1 - " + f.recorded(0) + "  " + f.recorded(1));
+    if (played == 5) EXPECT_EQ(lines[2], "  3 - " + f.recorded(4) + "       ");
+    EXPECT_EQ(f.game->screen.selected, static_cast<int>(lines.size()) - 1);
 
-  // Back to White's second move and another one played: the record and the
-  // list end there.
-  f.game->go_back();
-  f.game->go_back();
-  f.game->go_back();  // mode 3: one half-move each, cursor 2
-  f.mailbox.clear();
-  ASSERT_EQ(f.game->record.block.cursor, 2);
-  f.game->prepare_human_turn(kWhite);
-  ASSERT_GT(f.game->entry_count, 1);
-  const Move other = f.game->move_list(0)[f.game->entry_count - 1];
-  ASSERT_FALSE(same_move(other, f.game->record.moves[2]));
-  f.person_plays(f.game->entry_count - 1);
-  EXPECT_EQ(f.game->record.block.move_count, 3);
-  EXPECT_TRUE(same_move(f.game->record.moves[2], other));
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[1], "  2 - " + move_text(other) + "       ");
-  EXPECT_EQ(f.game->screen.selected, 1);
-  // Black's reply completes that line.
-  f.person_plays(0);
-  EXPECT_EQ(lines[1], "  2 - " + move_text(other) + "  " + f.recorded(3));
-  ASSERT_EQ(lines.size(), 2u);
+    while (f.game->record.block.cursor > 2) f.game->go_back();  // mode 3: one half-move each
+    f.mailbox.clear();
+    f.game->prepare_human_turn(kWhite);
+    ASSERT_GT(f.game->entry_count, 1);
+    const Move other = f.game->move_list(0)[f.game->entry_count - 1];
+    ASSERT_FALSE(same_move(other, f.game->record.moves[2]));
+    f.person_plays(f.game->entry_count - 1);
+    EXPECT_EQ(f.game->record.block.move_count, 3);
+    EXPECT_TRUE(same_move(f.game->record.moves[2], other));
+    ASSERT_EQ(lines.size(), 2u) << played;
+    EXPECT_EQ(lines[1], "  2 - " + move_text(other) + "       ") << played;
+    EXPECT_EQ(f.game->screen.selected, 1);
+    // Black's reply completes that line.
+    f.person_plays(0);
+    EXPECT_EQ(lines[1], "  2 - " + move_text(other) + "  " + f.recorded(3));
+    EXPECT_EQ(lines.size(), 2u);
+  }
 }
 
 TEST(MoveList, BlackFirstRecordKeepsThePlaceholderInTheWhiteColumns) {
