@@ -16,6 +16,7 @@ int gmz_command(const Args& args);
 int eval_command(const Args& args);
 int search_command(const Args& args);
 int bench_command(const Args& args);
+int pdn_command(const Args& args);
 
 // Prints "altai-cli: <message>" on stderr and returns 2.
 int usage_error(const std::string& message);

@@ -24,6 +24,8 @@ const Command kCommands[] = {
      "search [FEN] [--depth N | --time SECONDS] [--book FILE]\n"
      "                                                  search and play the side to move"},
     {"bench", altai::cli::bench_command, "bench [--depth N]                     search the bench positions"},
+    {"pdn", altai::cli::pdn_command,
+     "pdn FILE [--write OUT]                load every game of a PDN file (and append them to OUT)"},
 };
 
 void print_help() {

@@ -1,0 +1,543 @@
+// The PDN reader: the scan into the game table, the sort keys, the move-text
+// tokens, ParseFen, loading a game and the round trip through the writer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <set>
+
+#include "pdn/pdn_reader.h"
+#include "pdn/pdn_texts.h"
+#include "pdn/text_lines.h"
+#include "support/language.h"
+#include "tests/pdn/pdn_test_support.h"
+
+namespace altai {
+namespace {
+
+using test::PdnGame;
+
+// A game in the writer's layout; moves and result as given.
+std::string game_text(std::string_view white, std::string_view black, std::string_view result,
+                      std::string_view moves, std::string_view extra_tags = "") {
+  std::string t = "\n[Event \"Ev\"]\n[Date \"2020.01.02\"]\n[Site \"\"]\n[White \"";
+  t += white;
+  t += "\"]\n[Black \"";
+  t += black;
+  t += "\"]\n[Result \"";
+  t += result;
+  t += "\"]\n[Round \"\"]\n[GameType \"20\"]\n";
+  t += extra_tags;
+  t += "\n";
+  t += moves;
+  t += "\n\n";
+  return t;
+}
+
+PdnScan scan_text(std::string_view text, int capacity = MAX_PARTIES_PDN) {
+  LineReader lines(text);
+  return ScanPdnLines(lines, capacity);
+}
+
+std::vector<std::string> whites(const PdnScan& scan) {
+  std::vector<std::string> out;
+  for (const auto& g : scan.games) out.push_back(g.white);
+  return out;
+}
+
+using Names = std::vector<std::string>;
+
+// ---------------------------------------------------------------------------
+// Scan
+
+TEST(PdnScan, GamesAreCountedAtTheEmptyLineAfterTheirMoveText) {
+  struct Case {
+    const char* what;
+    std::string text;
+    Names white;  // the White tag of each game listed
+  };
+  const Case cases[] = {
+      {"two games as written", game_text("A", "a", "1-0", "1. 32-28 1-0") +
+                                   game_text("B", "b", "0-1", "1. 32-28 0-1"),
+       {"A", "B"}},
+      {"last game without its empty line",
+       game_text("A", "a", "*", "1. 32-28 *") + "[White \"B\"]\n[Black \"b\"]\n[Result \"*\"]\n\n1. 32-28 *",
+       {"A"}},
+      {"no empty line between a move text and the next header",
+       "[White \"A\"]\n[Black \"a\"]\n[Result \"*\"]\n1. 32-28 *\n"
+       "[White \"B\"]\n[Black \"b\"]\n[Result \"*\"]\n\n1. 32-28 *\n\n"
+       "[White \"C\"]\n[Black \"c\"]\n[Result \"*\"]\n\n1. 32-28 *\n\n",
+       {"A", "C"}},
+      {"a header without Result opens no game",
+       "[White \"A\"]\n[Black \"a\"]\n\n1. 32-28 *\n\n"
+       "[White \"B\"]\n[Black \"b\"]\n[Result \"*\"]\n\n1. 32-28 *\n\n",
+       {"B"}},
+      {"blank lines and leading blanks", "\n\n   \t[White \"A\"]\n [Black \"a\"]\n[Result \"*\"]\n \t \n1. 32-28 *\n   \n",
+       {"A"}},
+      {"a move text on the line after the tags opens the game",
+       "[White \"A\"]\n[Black \"a\"]\n[Result \"*\"]\n1. 32-28 *\n\n", {"A"}},
+      {"tag names ignore case, White needs its space",
+       "[white \"A\"]\n[WhiteTime \"0:01\"]\n[BLACK \"a\"]\n[result \"*\"]\n\n*\n\n", {"A"}},
+      {"a later tag overwrites, one without a quote changes nothing",
+       "[White \"A\"]\n[White \"B\"]\n[White C]\n[Black \"b\"]\n[Result \"*\"]\n\n*\n\n", {"B"}},
+      {"nothing but tags", "[White \"A\"]\n[Black \"a\"]\n[Result \"*\"]\n", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(whites(scan_text(c.text)), c.white) << c.what;
+}
+
+TEST(PdnScan, TagFieldsPrefixesAndCarriedValues) {
+  const std::string text =
+      "[EventDate \"2001.01.01\"]\n[Event \"Tournoi\"]\n[Date \"17 april 2009\"]\n"
+      "[White \"W1\"]\n[Black \"B1\"]\n[Round \"3\"]\n[SetUp \"1\"]\n[GameType \"20,W,10,10,N1,0\"]\n"
+      "[FEN \"W:W31:B1.\"]\n[Result \"2-0\"]\n\n1. 31-26 2-0\n\n"
+      // Without Result: no game, but its Event stays in the next entry.
+      "[Event \"Kept\"]\n[White \"x\"]\n[Black \"y\"]\n\n1. 32-28\n\n"
+      "[White \"W2\"]\n[Black \"B2\"]\n[Result \"*\"]\n\n*\n\n";
+  const PdnScan scan = scan_text(text);
+  ASSERT_EQ(scan.games.size(), 2u);
+  const PdnGameEntry& a = scan.games[0];
+  EXPECT_EQ(a.event, "Tournoi");
+  EXPECT_EQ(a.date, "17 april 2");  // 10 characters fit
+  EXPECT_EQ(a.round, "3");
+  EXPECT_EQ(a.setup, "1");
+  EXPECT_EQ(a.game_type, "20,W,10,10,N1,0");
+  EXPECT_EQ(a.fen, "W:W31:B1.");
+  EXPECT_EQ(a.result, "2-0");
+  EXPECT_EQ(a.file_order, 0);
+  EXPECT_EQ(text.substr(static_cast<size_t>(a.move_text_position), 2), "\n1");
+
+  const PdnGameEntry& b = scan.games[1];
+  EXPECT_EQ(b.event, "Kept");
+  EXPECT_EQ(b.white, "W2");
+  EXPECT_EQ(b.file_order, 1);
+}
+
+TEST(PdnScan, ValuesAreCutToTheirCapacity) {
+  const std::string long_name(150, 'n');
+  // A two-byte character straddling the cut is dropped whole.
+  const std::string accents = std::string(98, 'e') + "\xC3\xA9\xC3\xA9";
+  const std::string text = "[Event \"" + long_name + "\"]\n[White \"" + accents + "\"]\n[Black \"b\"]\n" +
+                           "[Result \"1/2-1/2 and more\"]\n\n*\n\n";
+  const PdnScan scan = scan_text(text);
+  ASSERT_EQ(scan.games.size(), 1u);
+  EXPECT_EQ(scan.games[0].event, long_name.substr(0, 99));
+  EXPECT_EQ(scan.games[0].white, std::string(98, 'e'));
+  EXPECT_EQ(scan.games[0].result, "1/2-1/2 a");
+}
+
+TEST(PdnScan, EscapedQuotesAndBackslashesAreReadBack) {
+  const PdnScan scan = scan_text(
+      "[Site \"x\"]\n[White \"Club \\\"De Dam\\\" C:\\\\dammen\"]\n[Black \"a\\b\"]\n[Result \"*\"]\n\n*\n\n");
+  ASSERT_EQ(scan.games.size(), 1u);
+  EXPECT_EQ(scan.games[0].white, "Club \"De Dam\" C:\\dammen");
+  EXPECT_EQ(scan.games[0].black, "a\\b");  // a backslash escaping nothing stays
+}
+
+TEST(PdnScan, LineEndsAndEncodings) {
+  const std::string lf = "[White \"Jos\xC3\xA9\"]\n[Black \"b\"]\n[Result \"*\"]\n\n1. 32-28 *\n\n"
+                         "[White \"Two\"]\n[Black \"b\"]\n[Result \"*\"]\n\n1. 32-28 *\n\n";
+  std::string cr = lf, crlf = test::crlf(lf);
+  for (char& c : cr)
+    if (c == '\n') c = '\r';
+  for (const std::string& text : {lf, cr, crlf, "\xEF\xBB\xBF" + lf}) {
+    const PdnScan scan = scan_text(text);
+    EXPECT_TRUE(scan.utf8);
+    EXPECT_EQ(whites(scan), (Names{"Jos\xC3\xA9", "Two"}));
+  }
+  // Not UTF-8: the bytes are Windows-1252.
+  const PdnScan latin = scan_text("[White \"Jos\xE9 \x80\"]\n[Black \"b\"]\n[Result \"*\"]\n\n*\n\n");
+  EXPECT_FALSE(latin.utf8);
+  EXPECT_EQ(whites(latin), (Names{"Jos\xC3\xA9 \xE2\x82\xAC"}));
+}
+
+TEST(PdnScan, StopsBeforeTheTableIsFull) {
+  std::string text;
+  for (int i = 0; i < 5; ++i) text += game_text(std::to_string(i), "b", "*", "*");
+  const PdnScan all = scan_text(text);
+  EXPECT_EQ(all.games.size(), 5u);
+  EXPECT_FALSE(all.truncated);
+  const PdnScan cut = scan_text(text, 3);
+  EXPECT_EQ(whites(cut), (Names{"0", "1"}));
+  EXPECT_TRUE(cut.truncated);
+}
+
+// ---------------------------------------------------------------------------
+// Sorting and the picker's texts
+
+TEST(PdnSortKey, RoundSuffix) {
+  PdnGameEntry e;
+  e.event = "Open";
+  e.white = "Jan";
+  const std::pair<const char*, const char*> rounds[] = {
+      {"2", "Open - R002"}, {"10", "Open - R010"}, {"A", "Open - RA"},
+      {"", "Open - R"},     {"0", "Open - R0"},   {"7b", "Open - R007"}};
+  for (const auto& [round, key] : rounds) {
+    e.round = round;
+    EXPECT_EQ(PdnSortKey(e, PdnSort::Event), key) << round;
+  }
+  e.round = "2";
+  EXPECT_EQ(PdnSortKey(e, PdnSort::White), "JanOpen - R002");
+}
+
+TEST(PdnPicker, SortsByEachKeyAndBackToFileOrder) {
+  PdnGame g;
+  const std::string file = g.dir.file("sort.pdn");
+  std::string text;
+  // Round 10 of "b" before round 2 in the file; names differ in case.
+  const char* rows[][6] = {{"b", "10", "2000.02", "carl", "Zed", "1-0"},
+                           {"b", "2", "2000.03", "Alice", "ann", "0-1"},
+                           {"A", "", "2000.01", "bob", "Yves", "*"}};
+  for (const auto& r : rows) {
+    text += std::string("[Event \"") + r[0] + "\"]\n[Round \"" + r[1] + "\"]\n[Date \"" + r[2] +
+            "\"]\n[White \"" + r[3] + "\"]\n[Black \"" + r[4] + "\"]\n[Result \"" + r[5] +
+            "\"]\n\n" + r[5] + "\n\n";
+  }
+  test::write_file(file, text);
+  PdnPicker picker(g.game);
+  ASSERT_EQ(picker.Lire_fichier(file), 3);
+  auto order = [&] {
+    std::string s;
+    for (const auto& e : picker.games()) s += e.white + " ";
+    return s;
+  };
+  EXPECT_EQ(order(), "carl Alice bob ");
+  const std::pair<PdnSort, const char*> sorts[] = {
+      {PdnSort::Event, "bob Alice carl "},  {PdnSort::White, "Alice bob carl "},
+      {PdnSort::Black, "Alice bob carl "},  {PdnSort::Result, "bob Alice carl "},
+      {PdnSort::Date, "bob carl Alice "},   {PdnSort::FileOrder, "carl Alice bob "}};
+  for (const auto& [sort, expected] : sorts) {
+    picker.sort(sort);
+    EXPECT_EQ(order(), expected) << static_cast<int>(sort);
+  }
+  picker.sort(PdnSort::Date);
+  picker.sort(PdnSort::FileOrder);
+  EXPECT_EQ(order(), "carl Alice bob ");
+
+  EXPECT_EQ(picker.grid_row(0), (std::vector<std::string>{"b - R10", "2000.02", "carl", "Zed", "1-0"}));
+  EXPECT_EQ(picker.grid_row(2), (std::vector<std::string>{"A", "2000.01", "bob", "Yves", "*"}));
+  EXPECT_EQ(picker.count_text(), "3 partie(s) trouvée(s)");
+}
+
+TEST(PdnPicker, TextsGoThroughTheLanguageLookup) {
+  AddLanguageLine(" partie(s) trouvée(s)= game(s) found");
+  AddLanguageLine("Noirs=Black");
+  AddLanguageLine("Ordre fichier PDN=File order");
+  PdnGame g;
+  PdnPicker picker(g.game);
+  EXPECT_EQ(picker.count_text(), "0 game(s) found");
+  EXPECT_EQ(PdnPicker::column_titles(),
+            (std::vector<std::string>{"Evénement", "Date", "Blancs", "Black", "Résultat"}));
+  EXPECT_EQ(PdnPicker::sort_texts()[0], "File order");
+  EXPECT_EQ(PdnPicker::sort_texts()[5], "Résultat");
+  ClearLanguageLines();
+}
+
+// ---------------------------------------------------------------------------
+// Tokens and FEN
+
+TEST(PdnMoves, SquaresOfAMoveText) {
+  struct Case {
+    const char* text;
+    int from, to;  // square numbers, 0 where missing
+    bool move;
+  };
+  const Case cases[] = {
+      {"32-28", 32, 28, true},  {"5-10", 5, 10, true},     {"05-10", 5, 10, true},
+      {"27x18x09", 27, 18, true}, {"32-28!", 32, 28, true}, {"32*28", 32, 28, true},
+      {"27X18", 27, 18, false},  // a capital X is no separator
+      {"32-", 32, 0, false},     {"x12", 0, 12, false},    {"1-0", 1, 0, false},
+      {"0-1", 0, 1, false},      {"2-0", 2, 0, false},     {"12", 12, 0, false},
+      {"1-6", 1, 6, true},       {"123-45", 12, 0, false}, {"99-98", 99, 98, true},
+      // A draw written where the Result tag says otherwise reads as a move.
+      {"1/2-1/2", 1, 2, true},
+  };
+  for (const Case& c : cases) {
+    int from = 0, to = 0;
+    ParsePdnSquares(c.text, from, to);
+    EXPECT_EQ(from, c.from - 1) << c.text;
+    EXPECT_EQ(to, c.to - 1) << c.text;
+    EXPECT_EQ(IsPdnMove(c.text), c.move) << c.text;
+  }
+}
+
+TEST(PdnMoves, MoveTextTokens) {
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* result;
+    Names moves;
+    PdnMoveTextEnd end;
+  };
+  const Case cases[] = {
+      {"numbers dropped, result ends", "1. 32-28 19-23 2. 28x19 1-0 3. 37-32", "1-0",
+       {"32-28", "19-23", "28x19"}, PdnMoveTextEnd::Result},
+      {"split after the separator", "1. 32- 28 19 -23 10- 4 20x 9", "*",
+       {"32-28", "10-4", "20x9"}, PdnMoveTextEnd::EndOfInput},
+      {"glued to its number", "1.32-28 19-23", "*", {"19-23"}, PdnMoveTextEnd::EndOfInput},
+      {"comments over lines", "1. 32-28 {a 19-23\nstill 1-0} 19-23{x}20-24", "1-0",
+       {"32-28", "19-23", "20-24"}, PdnMoveTextEnd::EndOfInput},
+      {"result ignores case, not move numbers", "1. 32-28 2. 19-23 ABC 24-30", "abc",
+       {"32-28", "19-23"}, PdnMoveTextEnd::Result},
+      {"strength marks, nags, variations", "32-28!? $1 19-23 (28-22 17-21) *", "*",
+       {"32-28!?", "19-23", "17-21)"}, PdnMoveTextEnd::Result},
+      {"an empty line does not end it", "32-28\n\n19-23 *", "*", {"32-28", "19-23"},
+       PdnMoveTextEnd::Result},
+  };
+  for (const Case& c : cases) {
+    LineReader lines{std::string_view(c.text)};
+    const PdnMoveText text = ReadPdnMoveText(lines, c.result, true);
+    EXPECT_EQ(text.moves, c.moves) << c.what;
+    EXPECT_EQ(text.end, c.end) << c.what;
+    EXPECT_FALSE(text.too_long) << c.what;
+  }
+}
+
+TEST(PdnMoves, AtMostThreeHundredMoves) {
+  std::string moves;
+  for (int i = 0; i < 300; ++i) moves += "32-28 ";
+  for (const auto& [tail, too_long] :
+       {std::pair{"*", false}, std::pair{"32-28 *", true}, std::pair{"", false}}) {
+    const std::string text = moves + tail;
+    LineReader lines{std::string_view(text)};
+    const PdnMoveText read = ReadPdnMoveText(lines, "*", true);
+    EXPECT_EQ(read.moves.size(), 300u) << tail;
+    EXPECT_EQ(read.too_long, too_long) << tail;
+  }
+}
+
+TEST(PdnFen, ParseFen) {
+  struct Case {
+    const char* value;
+    bool ok;
+    int side;
+    std::vector<std::pair<int, char>> pieces;  // square number, letter
+  };
+  const Case cases[] = {
+      {"B:W31,32:B12,13.", true, kBlack, {{12, 'z'}, {13, 'z'}, {31, 'w'}, {32, 'w'}}},
+      {"W:W31,32,K45:B1,2.", true, kWhite, {{1, 'z'}, {2, 'z'}, {31, 'w'}, {32, 'w'}, {45, 'W'}}},
+      {"W:BK1,2:W31.", true, kWhite, {{1, 'Z'}, {2, 'z'}, {31, 'w'}}},
+      {"W:W31-50:B1-20.", true, kWhite, {{1, 'z'}, {31, 'w'}}},
+      {"W:W0,51,31:B.", true, kWhite, {{31, 'w'}}},
+      {"?:W31:B1.", true, kBlack, {{1, 'z'}, {31, 'w'}}},
+      // Without the final full stop the last list is lost.
+      {"W:W31,32:B1,2", false, kWhite, {{31, 'w'}, {32, 'w'}}},
+      {"W:B1,2:W31", false, kWhite, {}},
+      {"W:B1.", false, kWhite, {}},
+      {"", false, kBlack, {}},
+  };
+  for (const Case& c : cases) {
+    std::string text = "garbage";
+    int side = -1;
+    EXPECT_EQ(ParseFen(c.value, text, side), c.ok) << c.value;
+    EXPECT_EQ(side, c.side) << c.value;
+    std::string expected(kSquares, 'e');
+    for (const auto& [n, letter] : c.pieces) expected[static_cast<size_t>(n - 1)] = letter;
+    EXPECT_EQ(text, expected) << c.value;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Loading a game
+
+struct LoadFixture {
+  PdnGame g;
+  PdnPicker picker{g.game};
+  std::string file = g.dir.file("games.pdn");
+  explicit LoadFixture(const std::string& text) {
+    test::write_file(file, text);
+    picker.log_name = g.log;
+    picker.Lire_fichier(file);
+  }
+  std::string moves() const {
+    std::string s;
+    for (int i = 0; i < g.game.record.block.move_count; ++i) s += move_text(g.game.record.moves[i]) + " ";
+    return s;
+  }
+};
+
+TEST(PdnLoad, MovesReplayedIntoTheRecord) {
+  LoadFixture f(game_text("A", "a", "1-0", "1. 32- 28 19-23 {comment 28x19}\n2. 28x19 14X23 14x23 1-0 3. 37-32") +
+                game_text("B", "b", "*", "1. 33-29 *"));
+  ASSERT_EQ(f.picker.nb_PDN(), 2);
+  ASSERT_TRUE(f.picker.charger_partie(0));
+  EXPECT_EQ(f.moves(), "32-28 19-23 28x19 14x23 ");
+  EXPECT_EQ(f.g.game.game_mode, 3);
+  EXPECT_EQ(f.g.game.record.block.cursor, 4);
+  EXPECT_EQ(f.g.game.sav_terrain, f.g.game.terrain);
+  EXPECT_EQ(f.picker.last_load().moves_read, 4);
+  EXPECT_EQ(f.picker.last_load().end, PdnMoveTextEnd::Result);
+  EXPECT_TRUE(f.g.game.screen.messages.empty());
+
+  ASSERT_TRUE(f.picker.charger_partie(1));
+  EXPECT_EQ(f.moves(), "33-29 ");
+}
+
+TEST(PdnLoad, FenStartWithBlackToMove) {
+  LoadFixture f(game_text("A", "a", "*", "1. 12-18 31-27 *", "[SetUp \"1\"]\n[FEN \"B:W31,32:B12,13.\"]\n"));
+  ASSERT_TRUE(f.picker.charger_partie(0));
+  EXPECT_EQ(f.g.game.record.block.start_side, kBlack);
+  EXPECT_EQ(f.moves(), "12-18 31-27 ");
+  EXPECT_EQ(f.g.game.side_after(f.g.game.record.block.cursor), kBlack);
+}
+
+TEST(PdnLoad, IllegalMoveIsLoggedAndTheGameKeptUpToIt) {
+  // 32-28 glued to its number is dropped, so 23-28 comes for White.
+  LoadFixture f(game_text("A", "a", "*", "1. 33-29 19-23 2.32-28 23-28 *") +
+                game_text("B", "b", "*", "1. 35-30 *"));
+  EXPECT_FALSE(f.picker.charger_partie(0));
+  EXPECT_EQ(f.picker.last_load().failure, PdnLoadFailure::IllegalMove);
+  EXPECT_EQ(f.picker.last_load().failed_move, "23-28");
+  EXPECT_EQ(f.moves(), "33-29 19-23 ");
+  EXPECT_EQ(f.g.last_message(), pdn_text::kMoveNotInList);
+  EXPECT_EQ(test::read_file(f.g.log), "coup : 23-28\r\n");
+  EXPECT_EQ(f.g.game.sav_terrain, f.g.game.terrain);
+
+  // The next game loads; a position past the table loads nothing.
+  ASSERT_TRUE(f.picker.charger_partie(1));
+  EXPECT_FALSE(f.picker.charger_partie(7));
+  EXPECT_EQ(f.picker.last_load().failure, PdnLoadFailure::NoSuchGame);
+}
+
+TEST(PdnLoad, MoveTextWithoutItsResultRunsIntoTheNextGame) {
+  LoadFixture f(game_text("A", "a", "1-0", "1. 32-28 19-23 0-1") + game_text("B", "b", "*", "1. 31-27 *"));
+  EXPECT_FALSE(f.picker.charger_partie(0));
+  EXPECT_EQ(f.picker.last_load().failed_move, "31-27");
+  EXPECT_EQ(f.moves(), "32-28 19-23 ");
+  EXPECT_EQ(test::read_file(f.g.log), "coup : 31-27\r\n");
+}
+
+TEST(PdnLoad, PathCapturesMatchOnlyWhenTheFirstLegExists) {
+  LoadFixture f(game_text("A", "a", "*", "1. 46x23x14 *", "[FEN \"W:WK46:B37,28,19.\"]\n") +
+                game_text("B", "b", "*", "1. 46x14x10 *", "[FEN \"W:WK46:B37,28,19.\"]\n"));
+  EXPECT_FALSE(f.picker.charger_partie(0));  // read as 46x23, no such capture
+  ASSERT_TRUE(f.picker.charger_partie(1));  // read as 46x14
+  EXPECT_EQ(captured_count(f.g.game.record.moves[0]), 3);
+}
+
+// Each move text is one line of about 2400 characters: read whole, no token
+// is cut where a fixed-size read would end.
+TEST(PdnLoad, MoreThanThreeHundredMovesIsRefused) {
+  auto shuffle = [](int n) {
+    std::string s;
+    const char* cycle[4] = {"50-45", "01-06", "45-50", "06-01"};
+    for (int i = 0; i < n; ++i) s += std::string(i % 2 == 0 ? std::to_string(i / 2 + 1) + ". " : "") + cycle[i % 4] + " ";
+    return s;
+  };
+  const char* fen = "[FEN \"W:WK50:BK1.\"]\n";
+  LoadFixture f(game_text("A", "a", "*", shuffle(300) + "*", fen) +
+                game_text("B", "b", "*", shuffle(302) + "*", fen));
+  ASSERT_TRUE(f.picker.charger_partie(0));
+  EXPECT_EQ(f.g.game.record.block.move_count, 300);
+  EXPECT_FALSE(f.picker.charger_partie(1));
+  EXPECT_EQ(f.picker.last_load().failure, PdnLoadFailure::TooLong);
+  EXPECT_EQ(f.g.game.record.block.move_count, 300);
+  EXPECT_TRUE(f.g.has_message(pdn_text::kTooLong));
+}
+
+TEST(PdnLoad, FileGoneOrMissing) {
+  LoadFixture f(game_text("A", "a", "*", "1. 32-28 *"));
+  ASSERT_EQ(f.picker.nb_PDN(), 1);
+  std::filesystem::remove(f.file);
+  EXPECT_FALSE(f.picker.charger_partie(0));
+  EXPECT_EQ(f.picker.last_load().failure, PdnLoadFailure::OpenFailed);
+  EXPECT_EQ(f.g.last_message(), pdn_text::kOpenFailed + f.file);
+  EXPECT_EQ(f.picker.Lire_fichier(f.file), 0);
+  EXPECT_EQ(f.g.last_message(), pdn_text::kOpenFailed + f.file);
+}
+
+TEST(PdnLoad, LineEndsAndWindows1252Results) {
+  // CR line ends, a Result in Windows-1252 that closes the move text.
+  std::string text = game_text("A", "a", "gagn\xE9", "1. 32-28 19-23 gagn\xE9 2. 28x19") +
+                     game_text("B", "b", "*", "1. 31-27 *");
+  for (char& c : text)
+    if (c == '\n') c = '\r';
+  LoadFixture f(text);
+  ASSERT_EQ(f.picker.nb_PDN(), 2);
+  EXPECT_EQ(f.picker.games()[0].result, "gagn\xC3\xA9");
+  ASSERT_TRUE(f.picker.charger_partie(0));
+  EXPECT_EQ(f.moves(), "32-28 19-23 ");
+  ASSERT_TRUE(f.picker.charger_partie(1));
+  EXPECT_EQ(f.moves(), "31-27 ");
+}
+
+// ---------------------------------------------------------------------------
+// Round trip through the writer
+
+// Random game from the position of fen: each move is chosen among those no
+// other legal move shares its ends with, as PDN gives only the ends.
+void random_game(PdnGame& g, std::string_view fen, std::mt19937& rng, int plies) {
+  g.start(fen);
+  for (int p = 0; p < plies; ++p) {
+    ALTAI& game = g.game;
+    const int side = game.side_after(game.record.block.cursor);
+    game.ply = 0;
+    const int n = game.generate_moves(side);
+    std::vector<Move> unique;
+    for (int i = 0; i < n; ++i) {
+      const Move& m = game.move_list(0)[i];
+      int same = 0;
+      for (int j = 0; j < n; ++j) same += game.move_list(0)[j].from == m.from && game.move_list(0)[j].to == m.to;
+      if (same == 1) unique.push_back(m);
+    }
+    if (unique.empty()) return;
+    const Move m = unique[std::uniform_int_distribution<size_t>(0, unique.size() - 1)(rng)];
+    game.make_move(m, side, 0);
+    game.record_move(m, side);
+  }
+}
+
+TEST(PdnRoundTrip, WrittenGamesReadBackTheSame) {
+  const char* starts[] = {
+      "",                                                  // initial position
+      "B:W31,32,33,34,35,36,37,38,39,40,41,42,43,44,45,46,47,48,49,50:"
+      "B1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20.",  // Black first
+      "W:WK46,K50,31,33,39:BK5,12,13,17,18,22,23,24,27,28.",   // kings, long captures
+      "B:WK27,32,33,37,38,42:BK1,K3,8,9,14,19,20.",
+  };
+  PdnGame out;
+  const std::string file = out.dir.file("round.pdn");
+  struct Written {
+    GameRecord record;
+    PdnHeader header;
+  };
+  std::vector<Written> written;
+  std::mt19937 rng(20260718);
+  int longest = 0;
+  for (int round = 0; round < 6; ++round)
+    for (const char* start : starts) {
+      random_game(out, start, rng, 40 + round * 30);
+      const int n = out.game.record.block.move_count;
+      for (int i = 0; i < n; ++i) longest = std::max(longest, captured_count(out.game.record.moves[i]));
+      PdnHeader h{"Open \"" + std::to_string(round) + "\"", "2024.03.0" + std::to_string(round),
+                  "Site", "Blanc \\ " + std::string(start).substr(0, 4), "Noir", round % 2 ? "1-0" : "*",
+                  std::to_string(round + 1)};
+      ASSERT_TRUE(WritePdnGame(out.game, file, h));
+      written.push_back({out.game.record, h});
+    }
+  EXPECT_GE(longest, 3) << "the games hold a capture of three pieces or more";
+
+  PdnGame in;
+  PdnPicker picker(in.game);
+  picker.log_name = in.log;
+  ASSERT_EQ(picker.Lire_fichier(file), static_cast<int>(written.size()));
+  for (size_t k = 0; k < written.size(); ++k) {
+    const Written& w = written[k];
+    const PdnGameEntry& e = picker.games()[k];
+    EXPECT_EQ(e.event, w.header.event);
+    EXPECT_EQ(e.date, w.header.date);
+    EXPECT_EQ(e.white, w.header.white);
+    EXPECT_EQ(e.black, w.header.black);
+    EXPECT_EQ(e.result, w.header.result);
+    EXPECT_EQ(e.round, w.header.round);
+    ASSERT_TRUE(picker.charger_partie(static_cast<int>(k))) << "game " << k << ": " << in.last_message();
+    const GameRecord& r = in.game.record;
+    EXPECT_EQ(0, std::memcmp(r.block.start_position, w.record.block.start_position, kSquares)) << k;
+    EXPECT_EQ(r.block.start_side, w.record.block.start_side) << k;
+    ASSERT_EQ(r.block.move_count, w.record.block.move_count) << k;
+    for (int i = 0; i < r.block.move_count; ++i)
+      EXPECT_TRUE(same_move(r.moves[i], w.record.moves[i])) << "game " << k << " move " << i;
+  }
+}
+
+}  // namespace
+}  // namespace altai
