@@ -1,0 +1,81 @@
+#include "app/form_config_moteur.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/form_style.h"
+#include "app/translate.h"
+
+namespace {
+
+QCheckBox* box(QWidget* parent, const char* name, const char* text, int y) {
+  auto* b = new QCheckBox(QString::fromUtf8(text), parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setGeometry(18, y, 205, 20);
+  return b;
+}
+
+}  // namespace
+
+TForm_Config_moteur::TForm_Config_moteur(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  setObjectName(QStringLiteral("Form_Config_moteur"));
+  setFont(form_font());
+  setWindowTitle(QStringLiteral("Configuration du moteur"));
+  setFixedSize(233, 194);
+  setModal(true);
+
+  Bevel1 = new QFrame(this);
+  Bevel1->setObjectName(QStringLiteral("Bevel1"));
+  Bevel1->setGeometry(0, 0, 233, 194);
+  Bevel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  Bevel2 = new QFrame(this);
+  Bevel2->setObjectName(QStringLiteral("Bevel2"));
+  Bevel2->setGeometry(8, 8, 217, 140);
+  Bevel2->setFrameStyle(QFrame::Box | QFrame::Sunken);
+
+  // On screen: book, endgame databases, pondering; in tab order the
+  // pondering box comes second.
+  Chk_biblio = box(this, "Chk_biblio", "Utiliser bibliothèque d'ouvertures", 16);
+  Chk_BibF = box(this, "Chk_BibF", "Utiliser bibliothèque de finales", 42);
+  Chk_Refl_tps_adv = box(this, "Chk_Refl_tps_adv", "Réflexion sur temps adverse", 68);
+  Label1 = new QLabel(QStringLiteral("Taille en Ko, pour les Hash Tables"), this);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->setGeometry(18, 96, 200, 18);
+  Edit1 = new QLineEdit(QStringLiteral("4000"), this);
+  Edit1->setObjectName(QStringLiteral("Edit1"));
+  Edit1->setGeometry(18, 116, 64, 22);
+
+  Button1 = new QPushButton(QStringLiteral("Valider"), this);
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Button1->setGeometry(30, 158, 75, 25);
+  Button1->setDefault(true);
+  Button2 = new QPushButton(QStringLiteral("Annuler"), this);
+  Button2->setObjectName(QStringLiteral("Button2"));
+  Button2->setGeometry(128, 158, 75, 25);
+  connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+
+  setTabOrder(Chk_biblio, Chk_Refl_tps_adv);
+  setTabOrder(Chk_Refl_tps_adv, Chk_BibF);
+  setTabOrder(Chk_BibF, Edit1);
+  setTabOrder(Edit1, Button1);
+  setTabOrder(Button1, Button2);
+
+  TranslateComponents(this);
+  setWindowTitle(tr_altai(windowTitle()));
+  Chk_BibF->setEnabled(false);
+}
+
+void TForm_Config_moteur::fill(const EngineOptions& o) {
+  Chk_biblio->setChecked(o.bib_ouvertures);
+  Chk_BibF->setChecked(o.bib_finales);
+  Chk_Refl_tps_adv->setChecked(o.refl_tps_adv);
+}
+
+EngineOptions TForm_Config_moteur::values() const {
+  return {Chk_biblio->isChecked(), Chk_BibF->isChecked(), Chk_Refl_tps_adv->isChecked()};
+}

@@ -1,0 +1,41 @@
+// TForm_Config_moteur, "Configuration du moteur": the opening book and the
+// pondering switches. The endgame-database box only shows its setting: it is
+// disabled, and its value is written back as it came.
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The game object's switches behind the boxes.
+struct EngineOptions {
+  bool bib_ouvertures = true;
+  bool bib_finales = true;
+  bool refl_tps_adv = true;
+};
+
+class TForm_Config_moteur : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TForm_Config_moteur(QWidget* parent = nullptr);
+
+  // Ticks the boxes from the switches.
+  void fill(const EngineOptions& o);
+  // The boxes' states.
+  EngineOptions values() const;
+
+  QFrame* Bevel1;
+  QFrame* Bevel2;  // inner frame
+  QCheckBox* Chk_biblio;
+  QCheckBox* Chk_Refl_tps_adv;
+  QCheckBox* Chk_BibF;
+  QLabel* Label1;   // "Taille en Ko, pour les Hash Tables"
+  QLineEdit* Edit1; // shown only: the tables have a fixed size
+  QPushButton* Button1;  // "Valider"
+  QPushButton* Button2;  // "Annuler"
+};
