@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "support/settings.h"
+
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -27,7 +29,7 @@ class TForm_Cadence : public QDialog {
  public:
   // The fewest moves a control may have: the engine's time allocation
   // divides by half the number of moves.
-  static constexpr int32_t kMinMoves = 2;
+  static constexpr int32_t kMinMoves = altai::kMinMoves;
 
   explicit TForm_Cadence(QWidget* parent = nullptr);
 

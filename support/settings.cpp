@@ -37,6 +37,8 @@ Settings read_settings(const std::string& path) {
   Settings s;
   const char* c = kSectionConfig;
   s.nb_coups = ini.read_int(c, "nb_coups", s.nb_coups);
+  // The engine's time allocation divides by half the number of moves.
+  if (s.nb_coups < kMinMoves) s.nb_coups = kMinMoves;
   s.nb_minutes = ini.read_int(c, "nb_minutes", s.nb_minutes);
   s.pions_3d = ini.read_int(c, "pions_3d", s.pions_3d);
   s.refl_tps_adv = read_switch(ini, "refl_tps_adv", s.refl_tps_adv);

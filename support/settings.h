@@ -25,6 +25,9 @@ inline constexpr const char* kSectionTests = "TESTS";
 inline constexpr const char* kSectionEtude = "etude";
 inline constexpr const char* kSectionPdn = "PDN";
 
+// The fewest moves a time control may have; a smaller "nb_coups" reads as it.
+inline constexpr int32_t kMinMoves = 2;
+
 // Room for the DXP name in the DXP records and for the host address.
 inline constexpr size_t kDxpNameMax = 32;
 inline constexpr size_t kHostMax = 199;
@@ -59,7 +62,8 @@ struct Settings {
 // "bib_finales", "bib_ouvertures", "aff_num_cases", "montrer_coup",
 // "delai_avance_rapide" of "config", then "Altai", "nb_parties", "ip",
 // "port_com" of "DXP", then "fichier_tests" of "TESTS". A DXP name or host
-// too long for where it goes is cut (on a character boundary).
+// too long for where it goes is cut (on a character boundary); a number of
+// moves below kMinMoves reads as kMinMoves.
 Settings read_settings(const std::string& path = settings_path());
 
 // "Niveau de jeu" confirmed: "nb_coups", "nb_minutes", "systeme_Fischer",

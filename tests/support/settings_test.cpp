@@ -70,6 +70,16 @@ TEST(Settings, HandWrittenValues) {
   EXPECT_EQ(s.fichier_tests, "/tmp/positions.txt");
 }
 
+TEST(Settings, TooFewMovesReadAsTwo) {
+  TempFolder dir;
+  const auto path = dir.path() / "altai.ini";
+  const std::pair<const char*, int> cases[] = {{"0", 2}, {"1", 2}, {"-5", 2}, {"2", 2}, {"3", 3}};
+  for (const auto& [text, moves] : cases) {
+    { std::ofstream(path, std::ios::binary) << "[config]\nnb_coups=" << text << "\n"; }
+    EXPECT_EQ(read_settings(path.string()).nb_coups, moves) << text;
+  }
+}
+
 TEST(Settings, WritersWriteTheirKeysInOrderAndKeepTheRest) {
   TempFolder dir;
   const std::string path = (dir.path() / "altai.ini").string();
