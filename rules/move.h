@@ -40,10 +40,12 @@ inline bool same_move(const Move& a, const Move& b) {
   }
   return true;
 }
-// Set of captured squares as a 64-bit mask (bit i = index i).
+// Set of captured squares as a 64-bit mask (bit i = index i); bytes that are
+// not squares (a damaged record) leave no bit.
 inline uint64_t captured_set(const Move& m) {
   uint64_t set = 0;
-  for (int i = 0; i <= kMaxCaptured && m.captured[i] != 0; ++i) set |= uint64_t{1} << m.captured[i];
+  for (int i = 0; i <= kMaxCaptured && m.captured[i] != 0; ++i)
+    if (m.captured[i] < 64) set |= uint64_t{1} << m.captured[i];
   return set;
 }
 // Same origin, destination and set of captured squares: the same resulting position.
