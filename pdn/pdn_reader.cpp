@@ -36,14 +36,15 @@ std::string_view skip_blanks(std::string_view line) {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The leading decimal number of text as the C library's atoi reads it
-// (blanks, a sign, digits), held within a few digits' reach.
+// (blanks, a sign, digits); digits past the ninth are not counted.
 int leading_number(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   int n = 0;
-  for (; i < text.size() && is_digit(text[i]); ++i) n = std::min(n * 10 + (text[i] - '0'), 1000000000);
+  for (; i < text.size() && is_digit(text[i]); ++i)
+    if (n < 100000000) n = n * 10 + (text[i] - '0');
   return negative ? -n : n;
 }
 
