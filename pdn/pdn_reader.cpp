@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "pdn/pdn_texts.h"
 #include "pdn/text_lines.h"
@@ -403,6 +404,22 @@ int PdnPicker::Lire_fichier(const std::string& file_name) {
   return nb_PDN();
 }
 
+bool PdnPicker::read_move_text(int k, PdnMoveText& text) {
+  const PdnGameEntry& entry = games_[static_cast<size_t>(k)];
+  std::FILE* file = std::fopen(file_name_.c_str(), "rb");
+  if (file == nullptr) {
+    message(pdn_text::kOpenFailed + file_name_);
+    return false;
+  }
+  text = PdnMoveText{};
+  if (fseeko(file, static_cast<off_t>(entry.move_text_position), SEEK_SET) == 0) {
+    LineReader lines(file, entry.move_text_position);
+    text = ReadPdnMoveText(lines, entry.result, utf8_);
+  }
+  std::fclose(file);
+  return true;
+}
+
 bool PdnPicker::charger_partie(int k) {
   last_load_ = PdnLoadReport{};
   if (k < 0 || k >= nb_PDN()) {
@@ -412,18 +429,11 @@ bool PdnPicker::charger_partie(int k) {
   const PdnGameEntry& entry = games_[static_cast<size_t>(k)];
 
   // 1-3. The move text, read again from its position.
-  std::FILE* file = std::fopen(file_name_.c_str(), "rb");
-  if (file == nullptr) {
-    message(pdn_text::kOpenFailed + file_name_);
+  PdnMoveText text;
+  if (!read_move_text(k, text)) {
     last_load_.failure = PdnLoadFailure::OpenFailed;
     return false;
   }
-  PdnMoveText text;
-  if (fseeko(file, static_cast<off_t>(entry.move_text_position), SEEK_SET) == 0) {
-    LineReader lines(file, entry.move_text_position);
-    text = ReadPdnMoveText(lines, entry.result, utf8_);
-  }
-  std::fclose(file);
   last_load_.moves_read = static_cast<int>(text.moves.size());
   last_load_.end = text.end;
   last_load_.moves_before_header = text.moves_before_header;
@@ -466,6 +476,44 @@ bool PdnPicker::charger_partie(int k) {
   game_.pump_messages();
   game_.next_turn(side);
   return ok;
+}
+
+int PdnPicker::extract_openings(const std::string& source, const std::string& folder) {
+  static constexpr std::pair<const char*, const char*> kKept[] = {
+      {"3329", "1923"}, {"3329", "1722"}, {"3228", "1823"}, {"3228", "1722"}};
+  Lire_fichier(source);
+  int written = 0;
+  for (int k = 0; k < nb_PDN(); ++k) {
+    PdnMoveText text;
+    if (!read_move_text(k, text) || text.moves.size() < 2) continue;
+    std::string codes[2];
+    for (int i = 0; i < 2; ++i) {
+      int origin, destination;
+      ParsePdnSquares(text.moves[static_cast<size_t>(i)], origin, destination);
+      char code[32];
+      std::snprintf(code, sizeof code, "%02d%02d", origin + 1, destination + 1);
+      codes[i] = code;
+    }
+    if (std::none_of(std::begin(kKept), std::end(kKept),
+                     [&](const auto& kept) { return codes[0] == kept.first && codes[1] == kept.second; }))
+      continue;
+    const std::string start(kInitialPositionText);
+    const std::vector<int> choices = ChoosePdnMoves(game_, start, kWhite, text.moves);
+    game_.setup_position(3, kWhite, start);
+    int side = kWhite;
+    bool ok = true;
+    for (size_t i = 0; i < text.moves.size() && ok; ++i) {
+      int origin, destination;
+      ParsePdnSquares(text.moves[i], origin, destination);
+      ok = PlayPdnMove(game_, origin, destination, side, log_name, choices[i]);
+      side = 1 - side;
+    }
+    if (!ok) continue;
+    const PdnGameEntry& e = games_[static_cast<size_t>(k)];
+    const std::string name = (std::filesystem::path(folder) / (codes[0] + "-" + codes[1] + ".pdn")).string();
+    if (WritePdnGame(game_, name, {e.event, e.date, "", e.white, e.black, e.result, e.round})) ++written;
+  }
+  return written;
 }
 
 void PdnPicker::sort(PdnSort order) {

@@ -144,6 +144,12 @@ class PdnPicker {
   bool charger_partie(int k);
   // Reorders the table in place, ascending by the key of order.
   void sort(PdnSort order);
+  // The extraction tool: scans source, then appends every game whose first
+  // two moves are one of the openings 33-29 19-23, 33-29 17-22, 32-28 18-23
+  // and 32-28 17-22, replayed from the initial position (a FEN tag is
+  // ignored), to "<folder>/<codes>.pdn" as "3329-1923.pdn"; a game is
+  // skipped at its first move that fails. Returns the number of games written.
+  int extract_openings(const std::string& source, const std::string& folder);
 
   int nb_PDN() const { return static_cast<int>(games_.size()); }
   const std::vector<PdnGameEntry>& games() const { return games_; }
@@ -164,6 +170,8 @@ class PdnPicker {
 
  private:
   void message(const std::string& text);
+  // Steps 1-3 of loading: the move text of game k read again from the file.
+  bool read_move_text(int k, PdnMoveText& text);
 
   ALTAI& game_;
   std::string file_name_;

@@ -38,6 +38,11 @@ inline constexpr const char* kColumnTitles[5] = {"Evénement", "Date", "Blancs",
 inline constexpr const char* kSortTexts[6] = {"Ordre fichier PDN", "Evénement", "Date",
                                               "Joueur Blanc", "Joueur Noir", "Résultat"};
 
+// The extraction tool's status texts.
+inline constexpr char kExtractReading[] = "Lecture fichier";
+inline constexpr char kExtractScanError[] = "Erreur lire_fichier";
+inline constexpr char kExtractWriting[] = "Début Génération";
+
 // Header dialog and save command.
 inline constexpr char kSaveTitle[] = "Sauver la partie sous format PDN";
 inline constexpr char kSaveFilter[] = "Partie PDN (*.PDN)|*.PDN";

@@ -414,6 +414,35 @@ TEST(PdnLoad, PathCapturesMatchOnlyWhenTheFirstLegExists) {
   EXPECT_EQ(captured_count(f.g.game.record.moves[0]), 3);
 }
 
+TEST(PdnLoad, CapturesSharingTheirEndsAreChosenByTheMovesThatFollow) {
+  // 04x24 takes 18, 28, 29 (generated first) or 18, 37, 29; only the second
+  // leaves the man on 28 that plays 28-32 next.
+  const char* fen = "[FEN \"W:WK4,20,39,44:B12,18,28,29,37.\"]\n";
+  LoadFixture f(game_text("A", "a", "*", "1. 04x24 28-32 *", fen) +
+                game_text("B", "b", "*", "1. 04x24 12-17 *", fen));
+  ASSERT_TRUE(f.picker.charger_partie(0)) << f.g.last_message();
+  auto taken = [&](int i) {
+    std::set<int> squares;
+    for (const int n : std::vector<int>(f.g.game.record.moves[i].captured,
+                                        f.g.game.record.moves[i].captured + captured_count(f.g.game.record.moves[i])))
+      squares.insert(n + 1);
+    return squares;
+  };
+  EXPECT_EQ(taken(0), (std::set<int>{18, 37, 29}));
+  // When either would do, the first generated is played.
+  ASSERT_TRUE(f.picker.charger_partie(1));
+  EXPECT_EQ(taken(0), (std::set<int>{18, 28, 29}));
+
+  std::string position;
+  int side;
+  ASSERT_TRUE(ParseFen("W:WK4,20,39,44:B12,18,28,29,37.", position, side));
+  EXPECT_EQ(ChoosePdnMoves(f.g.game, position, side, {"04x24", "28-32"}), (std::vector<int>{1, 0}));
+  EXPECT_EQ(ChoosePdnMoves(f.g.game, position, side, {"04x24", "12-17"}), (std::vector<int>{0, 0}));
+  // No choice plays them all: those of the line that went furthest.
+  EXPECT_EQ(ChoosePdnMoves(f.g.game, position, side, {"04x24", "28-32", "50-45"}),
+            (std::vector<int>{1, 0, 0}));
+}
+
 // Each move text is one line of about 2400 characters: read whole, no token
 // is cut where a fixed-size read would end.
 TEST(PdnLoad, MoreThanThreeHundredMovesIsRefused) {
@@ -458,6 +487,34 @@ TEST(PdnLoad, LineEndsAndWindows1252Results) {
   EXPECT_EQ(f.moves(), "32-28 19-23 ");
   ASSERT_TRUE(f.picker.charger_partie(1));
   EXPECT_EQ(f.moves(), "31-27 ");
+}
+
+TEST(PdnExtract, GamesOfTheFourOpeningsGoToOneFileEach) {
+  PdnGame g;
+  const std::string source = g.dir.file("big.pdn");
+  const std::string fen = "[FEN \"W:WK50:BK1.\"]\n";
+  test::write_file(source, game_text("A", "a", "*", "1. 33-29 19-23 2. 39-33 *") +
+                               game_text("B", "b", "1-0", "1. 32-28 18-23 1-0") +
+                               game_text("C", "c", "*", "1. 32-28 19-23 *") +  // not kept
+                               game_text("D", "d", "*", "1. 33-29 17-22 2. 29-18 *") +  // illegal
+                               game_text("E", "e", "*", "1. 33-29 19-23 *", fen) +  // FEN ignored
+                               game_text("F", "f", "*", "1. 32-28 *"));
+  PdnPicker picker(g.game);
+  picker.log_name = g.log;
+  EXPECT_EQ(picker.extract_openings(source, g.dir.file("")), 3);
+  auto players = [&](const std::string& name) {
+    PdnGame r;
+    PdnPicker p(r.game);
+    std::string s;
+    p.Lire_fichier(g.dir.file(name));
+    for (const auto& e : p.games()) s += e.white;
+    return s;
+  };
+  EXPECT_EQ(players("3329-1923.pdn"), "AE");
+  EXPECT_EQ(players("3228-1823.pdn"), "B");
+  EXPECT_FALSE(std::filesystem::exists(g.dir.file("3329-1722.pdn")));
+  EXPECT_FALSE(std::filesystem::exists(g.dir.file("3228-1923.pdn")));
+  EXPECT_EQ(test::read_file(g.log), "coup : 29-18\r\n");
 }
 
 // ---------------------------------------------------------------------------
