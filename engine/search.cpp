@@ -40,6 +40,25 @@ inline bool extends(const Move& m, uint8_t code) {
   return m.captured[0] != 0 || enters_last_rows(code, m.to);
 }
 
+// Starts loading the table slots of the positions after each move of list,
+// so that the children's probes find them in the cache. Changes nothing.
+// (Kept inline: out of line the compiler takes it for a function without
+// effect and drops the call.)
+[[gnu::always_inline]] inline void prefetch_children(const TtEntry* table, const Board& terrain,
+                                                     uint32_t key_high, const Move* list, int n) {
+  for (int i = 0; i < n; ++i) {
+    const Move& m = list[i];
+    const uint8_t code = terrain[m.from];
+    uint8_t placed = code;
+    if (code == kWhiteMan && m.to < 5) placed = kWhiteKing;
+    if (code == kBlackMan && m.to > 44) placed = kBlackKing;
+    uint32_t h = key_high ^ key_table[m.from][code].high ^ key_table[m.to][placed].high;
+    for (int k = 0; k <= kMaxCaptured && m.captured[k] != 0; ++k)
+      h ^= key_table[m.captured[k]][terrain[m.captured[k]]].high;
+    __builtin_prefetch(&table[h & kTtSlotMask]);
+  }
+}
+
 }  // namespace
 
 void ALTAI::clear_search_tables() {
@@ -67,6 +86,14 @@ void ALTAI::arm_clock() {
   next_clock_node = at;
 }
 
+bool ALTAI::clock_due() {
+  // The clock is read at a node whose count is 10 modulo pump_interval; a
+  // node that returns before its clock test lets that count pass unread.
+  const bool due = node_count == next_clock_node;
+  arm_clock();
+  return due;
+}
+
 void ALTAI::store_killer(const Move& move, int p) {
   auto& k = killer_moves[static_cast<size_t>(p)];
   if (same_ends(move, k[0])) return;
@@ -80,8 +107,12 @@ void ALTAI::sort_moves(int p) {
   int32_t* score = order_scores[static_cast<size_t>(p)].data();
   for (int i = 0; i < n - 1; ++i) {
     int best = i;
-    for (int j = i + 1; j < n; ++j)
+    bool descending = true;  // score[i..n-1] already in order: no later pass swaps
+    for (int j = i + 1; j < n; ++j) {
       if (score[j] > score[best]) best = j;
+      if (score[j] > score[j - 1]) descending = false;
+    }
+    if (descending) return;
     if (best != i) {
       const Move m = list[i];
       list[i] = list[best];
@@ -137,8 +168,7 @@ int ALTAI::quiescence(int ply, int alpha, int beta, int side, PvLine& line) {
 
   // 4. The clock only raises time_out here; the abort follows at the next
   //    stop check.
-  if (node_count == next_clock_node) {
-    next_clock_node += pump_interval;
+  if (node_count >= next_clock_node && clock_due()) {
     if (!ponder_active &&
         (static_cast<double>(seconds_now() - search_start) > 1.8 * time_allocated || user_stop))
       time_out = 1;
@@ -196,8 +226,7 @@ int ALTAI::search(int ply, int depth, int alpha, int beta, int side, int last_ki
 
   // 4. make_move saves the key and the two sums in the undo record of ply.
   // 5. The clock, once every pump_interval nodes.
-  if (node_count == next_clock_node) {
-    next_clock_node += pump_interval;
+  if (node_count >= next_clock_node && clock_due()) {
     if (!ponder_active) {
       time_out = static_cast<double>(seconds_now() - search_start) > 1.8 * time_allocated ||
                  user_stop;
@@ -257,6 +286,8 @@ int ALTAI::search(int ply, int depth, int alpha, int beta, int side, int last_ki
   } else {
     this->ply = ply;
     n = generate_moves(side);
+    if (ply >= 2 && budget - n > 0)
+      prefetch_children(tt_tables[1 - side], terrain, position_key[1], move_list(ply), n);
     order_moves(ply, entry, child_kind);
     capture_depth[static_cast<size_t>(ply)] = longest_capture;
   }

@@ -296,6 +296,9 @@ class ALTAI {
   void set_pv_hint(const PvLine& line);
   // Arms the clock test for the node count and pump_interval in force.
   void arm_clock();
+  // At or past the armed count: true when the clock is to be read at this
+  // node; re-arms for the next one.
+  bool clock_due();
 
   uint64_t node_count = 0;      // main and quiescence nodes of the current search
   uint32_t pump_count = 0;      // searched moves since the last pump
