@@ -17,6 +17,7 @@ int eval_command(const Args& args);
 int search_command(const Args& args);
 int bench_command(const Args& args);
 int pdn_command(const Args& args);
+int egdb_command(const Args& args);
 
 // Prints "altai-cli: <message>" on stderr and returns 2.
 int usage_error(const std::string& message);

@@ -26,6 +26,8 @@ const Command kCommands[] = {
     {"bench", altai::cli::bench_command, "bench [--depth N]                     search the bench positions"},
     {"pdn", altai::cli::pdn_command,
      "pdn FILE [--write OUT]                load every game of a PDN file (and append them to OUT)"},
+    {"egdb", altai::cli::egdb_command,
+     "egdb generate [DIR] | egdb probe FEN  make the endgame databases / look a position up"},
 };
 
 void print_help() {
