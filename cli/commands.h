@@ -18,6 +18,7 @@ int search_command(const Args& args);
 int bench_command(const Args& args);
 int pdn_command(const Args& args);
 int egdb_command(const Args& args);
+int book_command(const Args& args);
 
 // Prints "altai-cli: <message>" on stderr and returns 2.
 int usage_error(const std::string& message);

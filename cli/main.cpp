@@ -28,6 +28,12 @@ const Command kCommands[] = {
      "pdn FILE [--write OUT]                load every game of a PDN file (and append them to OUT)"},
     {"egdb", altai::cli::egdb_command,
      "egdb generate [DIR] | egdb probe FEN  make the endgame databases / look a position up"},
+    {"book", altai::cli::book_command,
+     "book build OUT.BIB FILE.pdn... [--plies N] [--min-games K]\n"
+     "                                                  make an opening book from PDN games\n"
+     "                                                  (20 plies, 2 games a move unless told)\n"
+     "  altai-cli book probe [MOVE...] [--book FILE]\n"
+     "                                                  list the book replies after the moves"},
 };
 
 void print_help() {

@@ -1,23 +1,22 @@
 #include "engine/endgame_generator.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "rules/altai.h"
 #include "rules/fen.h"
 #include "tests/engine/data_folder.h"
+#include "tests/engine/run_cli.h"
 
 namespace altai {
 namespace {
 
+using testing_support::run_cli_in;
 using testing_support::TempFolder;
 using testing_support::WorkingFolder;
 
@@ -300,22 +299,10 @@ TEST_F(EndgameGeneratorTest, EngineConvertsWonEndings) {
 
 // altai-cli egdb: the files it writes are the generator's, and probe prints
 // the slot and the values of a position in the working folder.
-std::string run_in(const std::filesystem::path& folder, const std::string& args, int& status) {
-  const std::string out = (folder / "cli.out").string();
-  const std::string command =
-      "cd '" + folder.string() + "' && '" ALTAI_CLI "' " + args + " >'" + out + "' 2>&1";
-  const int raw = std::system(command.c_str());
-  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::ifstream in(out);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST_F(EndgameGeneratorTest, CommandLineGeneratesAndProbes) {
   TempFolder here;
   int status = -1;
-  std::string out = run_in(here.path(), "egdb generate", status);
+  std::string out = run_cli_in(here.path(), "egdb generate", status);
   ASSERT_EQ(status, 0) << out;
   for (int t = 0; t < kEndgameTableCount; ++t) {
     std::ifstream in(here.path() / kEndgameFiles[t].name, std::ios::binary);
@@ -324,10 +311,10 @@ TEST_F(EndgameGeneratorTest, CommandLineGeneratesAndProbes) {
     EXPECT_EQ(0, std::memcmp(bytes.data(), generator_->table_data(t), bytes.size()))
         << kEndgameFiles[t].name;
   }
-  out = run_in(here.path(), "egdb probe B:W26:BK46", status);
+  out = run_cli_in(here.path(), "egdb probe B:W26:BK46", status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out, "table d_p.fin (board turned)\nindex 449\nvalue 4\nscore 19996\n");
-  out = run_in(here.path(), "egdb probe W:WK36:B26", status);
+  out = run_cli_in(here.path(), "egdb probe W:WK36:B26", status);
   EXPECT_EQ(out, "table d_p.fin\nindex 3551\nvalue 4\nscore 19996\n");
 
   struct Bad {
@@ -341,7 +328,7 @@ TEST_F(EndgameGeneratorTest, CommandLineGeneratesAndProbes) {
       {"egdb probe 'W:WK1,K2,K3:BK50'", 1, "no table for this material"},
   };
   for (const Bad& b : bad) {
-    out = run_in(here.path(), b.args, status);
+    out = run_cli_in(here.path(), b.args, status);
     EXPECT_EQ(status, b.status) << b.args;
     EXPECT_NE(out.find(b.message), std::string::npos) << b.args << ": " << out;
   }
