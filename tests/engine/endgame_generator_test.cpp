@@ -244,6 +244,32 @@ TEST_F(EndgameGeneratorTest, EndingsCheckedByHand) {
   }
 }
 
+// The search, without tables, finds the same scores for short ends of game
+// as the probe gives.
+TEST_F(EndgameGeneratorTest, SearchScoresShortEndsAsTheProbe) {
+  TempFolder empty;
+  std::unique_ptr<HeadlessAltai> bare;
+  {
+    WorkingFolder here(empty.path());
+    bare = std::make_unique<HeadlessAltai>();
+    ASSERT_EQ(bare->load_endgame_tables(), 0);
+  }
+  bare->max_depth_limit = 8;
+  bare->fixed_allocation = 1000000;
+  bare->bib_ouvertures = 0;
+  auto g = loaded_game();
+  for (const char* fen : {"W:WK36:B26", "W:W37,42:B26", "B:W26:BK46", "W:WK46:B41"}) {
+    SCOPED_TRACE(fen);
+    int side;
+    set_position(*g, fen, side);
+    int probed = 0;
+    ASSERT_TRUE(g->endgame_probe(side, 1, probed));
+    set_position(*bare, fen, side);
+    bare->machine_move(side);
+    EXPECT_EQ(bare->report.score, probed);
+  }
+}
+
 // The computer plays both sides from the longest win of each table with the
 // first side to move; the winner converts with a move that keeps its
 // distance falling by one each time, and the game ends in at most v - 1 plies.
