@@ -18,7 +18,8 @@ const BenchPosition kBenchPositions[] = {
     {"endgame 5-5", "W:W7,25,28,32,38:B14,15,19,31,41"},
     {"kings", "W:WK24,25,33:BK5,15,41"},
 };
-const int kBenchPositionCount = static_cast<int>(sizeof kBenchPositions / sizeof kBenchPositions[0]);
+const int kBenchPositionCount =
+    static_cast<int>(sizeof kBenchPositions / sizeof kBenchPositions[0]);
 
 BenchResult run_bench(ALTAI& game, int depth) {
   using Clock = std::chrono::steady_clock;

@@ -76,7 +76,8 @@ void ALTAI::set_pv_hint(const PvLine& line) {
   Move empty{};
   empty.from = kEmptySlot;
   pv_hint.fill(empty);
-  for (int k = 0; k < line.count && k + 1 < kPlies; ++k) pv_hint[static_cast<size_t>(k + 1)] = line.moves[k];
+  for (int k = 0; k < line.count && k + 1 < kPlies; ++k)
+    pv_hint[static_cast<size_t>(k + 1)] = line.moves[k];
 }
 
 void ALTAI::arm_clock() {
@@ -101,32 +102,35 @@ void ALTAI::store_killer(const Move& move, int p) {
   k[0] = move;
 }
 
-void ALTAI::sort_moves(int p) {
+bool ALTAI::select_move(int p, int i) {
   const int n = move_count(p);
   Move* list = move_list(p);
   int32_t* score = order_scores[static_cast<size_t>(p)].data();
-  for (int i = 0; i < n - 1; ++i) {
-    int best = i;
-    bool descending = true;  // score[i..n-1] already in order: no later pass swaps
-    for (int j = i + 1; j < n; ++j) {
-      if (score[j] > score[best]) best = j;
-      if (score[j] > score[j - 1]) descending = false;
-    }
-    if (descending) return;
-    if (best != i) {
-      const Move m = list[i];
-      list[i] = list[best];
-      list[best] = m;
-      const int32_t s = score[i];
-      score[i] = score[best];
-      score[best] = s;
-    }
+  int best = i;
+  bool descending = true;  // score[i..n-1] in order: this and every later step keep it
+  for (int j = i + 1; j < n; ++j) {
+    if (score[j] > score[best]) best = j;
+    if (score[j] > score[j - 1]) descending = false;
   }
+  if (best != i) {
+    const Move m = list[i];
+    list[i] = list[best];
+    list[best] = m;
+    const int32_t s = score[i];
+    score[i] = score[best];
+    score[best] = s;
+  }
+  return descending;
 }
 
-void ALTAI::order_moves(int p, const TtEntry* entry, int child_kind) {
+void ALTAI::sort_moves(int p) {
   const int n = move_count(p);
-  if (n < 2) return;
+  for (int i = 0; i < n - 1; ++i)
+    if (select_move(p, i)) return;
+}
+
+void ALTAI::score_moves(int p, const TtEntry* entry, int child_kind) {
+  const int n = move_count(p);
   const Move* list = move_list(p);
   int32_t* score = order_scores[static_cast<size_t>(p)].data();
   // Empty slots carry origin 99 and match no move.
@@ -152,6 +156,11 @@ void ALTAI::order_moves(int p, const TtEntry* entry, int child_kind) {
       score[i] = static_cast<int32_t>(tried != 0 ? good * 30 / tried : good);
     }
   }
+}
+
+void ALTAI::order_moves(int p, const TtEntry* entry, int child_kind) {
+  if (move_count(p) < 2) return;
+  score_moves(p, entry, child_kind);
   sort_moves(p);
 }
 
@@ -228,8 +237,8 @@ int ALTAI::search(int ply, int depth, int alpha, int beta, int side, int last_ki
   // 5. The clock, once every pump_interval nodes.
   if (node_count >= next_clock_node && clock_due()) {
     if (!ponder_active) {
-      time_out = static_cast<double>(seconds_now() - search_start) > 1.8 * time_allocated ||
-                 user_stop;
+      time_out =
+          static_cast<double>(seconds_now() - search_start) > 1.8 * time_allocated || user_stop;
       if (time_out) throw SearchAbort{};
     }
   }
@@ -263,6 +272,8 @@ int ALTAI::search(int ply, int depth, int alpha, int beta, int side, int last_ki
 
   // 8. Moves. The root list is generated and ordered once per search and
   //    reordered from that order in the later iterations.
+  const bool multi_cut = last_kind == 0 && kind == -1 && budget >= 20 && beta == alpha + 1;
+  bool sorted = true;
   int n;
   if (ply == 1) {
     if (!root_ready) {
@@ -288,7 +299,15 @@ int ALTAI::search(int ply, int depth, int alpha, int beta, int side, int last_ki
     n = generate_moves(side);
     if (ply >= 2 && budget - n > 0)
       prefetch_children(tt_tables[1 - side], terrain, position_key[1], move_list(ply), n);
-    order_moves(ply, entry, child_kind);
+    // The selection sort of order_moves places move i knowing only moves
+    // 0..i-1, so its steps can wait until move i is wanted: a cutoff then
+    // spares the rest. Multi-cut trials and re-sorts need the whole order.
+    if (multi_cut) {
+      order_moves(ply, entry, child_kind);
+    } else if (n >= 2) {
+      score_moves(ply, entry, child_kind);
+      sorted = false;
+    }
     capture_depth[static_cast<size_t>(ply)] = longest_capture;
   }
 
@@ -303,7 +322,7 @@ int ALTAI::search(int ply, int depth, int alpha, int beta, int side, int last_ki
   // 10. Multi-cut: at null-window nodes off the principal variation after a
   //     quiet move, enough of the first moves failing high on a shallower
   //     search cut the node.
-  if (last_kind == 0 && kind == -1 && budget >= 20 && beta == alpha + 1) {
+  if (multi_cut) {
     const int k = n / 2 < 6 ? n / 2 : 6;
     const int needed = n / 2 < 3 ? n / 2 : 3;
     int32_t* order = order_scores[static_cast<size_t>(ply)].data();
@@ -312,8 +331,8 @@ int ALTAI::search(int ply, int depth, int alpha, int beta, int side, int last_ki
     for (int i = 0; i < k; ++i) {
       const Move& m = list[i];
       const int kind_m = make_move(m, side, ply);
-      const int score =
-          -search(ply + 1, depth - 3, -beta, -beta + 1, other, kind_m, budget - n - 20, kind, child);
+      const int score = -search(ply + 1, depth - 3, -beta, -beta + 1, other, kind_m,
+                                budget - n - 20, kind, child);
       unmake_move(m, ply, side);
       if (score >= beta) {
         if (++hits >= needed) return beta;
@@ -336,8 +355,7 @@ int ALTAI::search(int ply, int depth, int alpha, int beta, int side, int last_ki
       const int own_king = side == kWhite ? kWhiteKing : kBlackKing;
       const int enemy_man = side == kWhite ? kBlackMan : kWhiteMan;
       const int enemy_king = side == kWhite ? kBlackKing : kWhiteKing;
-      estimate = runaway_score(side) +
-                 kManValue * (code_counts[own_man] - code_counts[enemy_man]) +
+      estimate = runaway_score(side) + kManValue * (code_counts[own_man] - code_counts[enemy_man]) +
                  kKingValue * (code_counts[own_king] - code_counts[enemy_king]) +
                  (side == kWhite ? square_sum : -square_sum);
       have_estimate = true;
@@ -347,9 +365,10 @@ int ALTAI::search(int ply, int depth, int alpha, int beta, int side, int last_ki
   if (kind != 0 && last_kind == 0 && !has_capture && depth <= kFutilityDepth &&
       material_estimate() <= alpha - kFutilityMargin)
     futile = true;
-  if (!futile && kind != 0 && ply > 3 && !has_capture && capture_depth[static_cast<size_t>(ply - 1)] == 0 &&
-      capture_depth[static_cast<size_t>(ply - 2)] == 0 && taken_count[other] - taken_count[side] > 0 &&
-      material_estimate() + 1200 < alpha)
+  if (!futile && kind != 0 && ply > 3 && !has_capture &&
+      capture_depth[static_cast<size_t>(ply - 1)] == 0 &&
+      capture_depth[static_cast<size_t>(ply - 2)] == 0 &&
+      taken_count[other] - taken_count[side] > 0 && material_estimate() + 1200 < alpha)
     depth -= 1;
 
   // 13. A single quiet move costs no depth.
@@ -362,6 +381,7 @@ int ALTAI::search(int ply, int depth, int alpha, int beta, int side, int last_ki
   int scout = beta;
   int searched = 0;
   for (int i = 0; i < n; ++i) {
+    if (!sorted && i < n - 1) sorted = select_move(ply, i);
     const Move& m = list[i];
     if (futile && !extends(m, terrain[m.from])) continue;
     const int kind_m = make_move(m, side, ply);
@@ -375,8 +395,8 @@ int ALTAI::search(int ply, int depth, int alpha, int beta, int side, int last_ki
       score = -search(ply + 1, new_depth - 1, -beta, -alpha, other, kind_m, budget - n, child_kind,
                       child);
     } else {
-      score = -search(ply + 1, new_depth - 1, -scout, -alpha, other, kind_m, budget - n,
-                      child_kind, child);
+      score = -search(ply + 1, new_depth - 1, -scout, -alpha, other, kind_m, budget - n, child_kind,
+                      child);
       if (alpha < score && score < beta)
         score = -search(ply + 1, new_depth - 1, -beta, -score, other, kind_m, budget - n,
                         child_kind, child);
@@ -402,8 +422,7 @@ int ALTAI::search(int ply, int depth, int alpha, int beta, int side, int last_ki
         if (score >= beta) {
           // 15. Cutoff.
           store_killer(m, ply);
-          if (ply >= 3)
-            tt_store_node(entry, score, m, game_plies + ply + depth, kBoundLower, side);
+          if (ply >= 3) tt_store_node(entry, score, m, game_plies + ply + depth, kBoundLower, side);
           if (kind_m == 0) ++history_good[m.from][m.to];
           return score;
         }

@@ -9,12 +9,12 @@
 namespace altai {
 
 // Scores of the search (a man is 600).
-inline constexpr int kInfinity = 30000;       // window bounds; a stopped pondering node
-inline constexpr int kNoScore = -32000;       // initial best score of a node
-inline constexpr int kSingleMove = -32001;    // root with exactly one legal move
-inline constexpr int kLost = 20000;           // no legal move at ply p scores p - kLost
-inline constexpr int kDecided = 19000;        // beyond +-kDecided the game is decided
-inline constexpr uint8_t kEmptySlot = 99;     // origin byte of an empty killer or hint
+inline constexpr int kInfinity = 30000;     // window bounds; a stopped pondering node
+inline constexpr int kNoScore = -32000;     // initial best score of a node
+inline constexpr int kSingleMove = -32001;  // root with exactly one legal move
+inline constexpr int kLost = 20000;         // no legal move at ply p scores p - kLost
+inline constexpr int kDecided = 19000;      // beyond +-kDecided the game is decided
+inline constexpr uint8_t kEmptySlot = 99;   // origin byte of an empty killer or hint
 
 // A principal variation: the moves of a line from the node that owns it.
 inline constexpr int kPvCapacity = 101;

@@ -284,8 +284,15 @@ class ALTAI {
   // Scores the moves of list p (table move, hint on the principal variation,
   // killers, history) and sorts them. entry may be null.
   void order_moves(int p, const TtEntry* entry, int child_kind);
-  // Sorts list p by its current ordering scores, highest first.
+  // Sorts list p by its current ordering scores, highest first: a selection
+  // sort swapping whole records, a later record taken only when its score is
+  // strictly greater.
   void sort_moves(int p);
+  // The ordering scores of order_moves alone, and one step of the sort: the
+  // first greatest of entries i..n-1 swapped into place i. True when i..n-1
+  // was already in order, so that no later step would change anything.
+  void score_moves(int p, const TtEntry* entry, int child_kind);
+  bool select_move(int p, int i);
   void store_killer(const Move& move, int p);
   // Lets pending window events run; called every pump_interval searched
   // moves. Handlers may only set flags (user_stop, stop_requested, ...).

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <new>
 #include <memory>
+#include <new>
 #include <random>
 #include <regex>
 #include <string>
@@ -19,24 +19,31 @@
 #include "rules/altai.h"
 #include "rules/fen.h"
 
-// Heap allocations are counted while allocation_count_on is set.
+// Heap allocations are counted while allocation_count_on is set. The
+// sanitizers bring their own allocator; the count is then not kept.
+#if defined(__SANITIZE_ADDRESS__)
+#define ALTAI_COUNT_ALLOCATIONS 0
+#else
+#define ALTAI_COUNT_ALLOCATIONS 1
+#endif
+
 namespace {
 bool allocation_count_on = false;
 long allocation_count = 0;
 }  // namespace
 
+#if ALTAI_COUNT_ALLOCATIONS
 // Kept out of line so that the compiler does not pair malloc and free
-// across a new-expression and its delete.
+// across a new-expression and its delete. The array forms of the library
+// call these.
 [[gnu::noinline]] void* operator new(std::size_t size) {
   if (allocation_count_on) ++allocation_count;
   if (void* p = std::malloc(size != 0 ? size : 1)) return p;
   throw std::bad_alloc();
 }
-[[gnu::noinline]] void* operator new[](std::size_t size) { return ::operator new(size); }
 [[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace altai {
 namespace {
@@ -226,6 +233,7 @@ TEST(Search, TakingTheLastPieceScoresTheOpponentsLossAndEndsTheDeepening) {
 }
 
 TEST(Search, AllocatesNothing) {
+  if (!ALTAI_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocations are not counted under the sanitizers";
   int side = 0;
   auto g = game_at(
       "W:W26,28,31,32,33,34,35,36,37,38,40,42,44,45,47,48,49,50"
@@ -289,14 +297,15 @@ TEST(Search, OrderingPutsTableMoveHintKillersThenHistoryFirst) {
   entry.to = square_index(26);
   g->pv_hint[p] = make(32, 27);
   g->store_killer(make(34, 30), p);
-  g->store_killer(make(33, 28), p);  // now first, 34-30 second
-  g->history_good[square_index(35)][square_index(30)] = 7;   // 7 * 30 / 10 = 21
+  g->store_killer(make(33, 28), p);                         // now first, 34-30 second
+  g->history_good[square_index(35)][square_index(30)] = 7;  // 7 * 30 / 10 = 21
   g->history_tried[square_index(35)][square_index(30)] = 10;
-  g->history_good[square_index(34)][square_index(29)] = 5;   // never tried: 5
+  g->history_good[square_index(34)][square_index(29)] = 5;  // never tried: 5
   g->order_moves(p, &entry, 0);
   std::vector<std::string> order;
   for (int i = 0; i < 6; ++i) order.push_back(move_text(g->move_list(p)[i]));
-  EXPECT_EQ(order, (std::vector<std::string>{"31-26", "32-27", "33-28", "34-30", "35-30", "34-29"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"31-26", "32-27", "33-28", "34-30", "35-30", "34-29"}));
 
   // Off the principal variation the hint does not count.
   g->ply = p;
@@ -445,8 +454,7 @@ const Combination kCombinations[] = {
     {"W:W24,29,30,34,35,40,41,42,45,47:B1,2,7,8,9,16,17,27,28", "29-23", 3,
      "29-23 28x19 24x4 (crowned)"},
     {"W:W22,24,25,28,33,35,36,38:B2,3,10,11,13,14,26", "22-18", 3, "22-18 13x22 28x6"},
-    {"W:W21,27,28,30,31,38,44:B5,10,11,13,16,18,20", "28-23", 7,
-     "28-23 18x29 21-17 11x22 27x9"},
+    {"W:W21,27,28,30,31,38,44:B5,10,11,13,16,18,20", "28-23", 7, "28-23 18x29 21-17 11x22 27x9"},
     {"W:W25,26,29,30,36,37,45,48,49,50:B2,4,7,10,13,15,17,18,21", "29-23", 5,
      "29-23 18x29 30-24 29x20 25x5 (crowned)"},
     {"W:W23,30,32,34,35,40,44,45:B1,4,13,17,21,22", "32-28", 7,
@@ -454,8 +462,7 @@ const Combination kCombinations[] = {
     {"W:W25,31,33,34,39,43,44,46:B1,10,13,15,21,24", "31-27", 9,
      "31-27 21x32 33-28 32x23 34-29 23x34 39x8"},
     // The same two, colours exchanged and the board turned.
-    {"B:W29,30,34,38,47,50:B6,7,11,16,17,19,21,28", "19-23", 7,
-     "19-23 29x18 17-22 18x27 21x43"},
+    {"B:W29,30,34,38,47,50:B6,7,11,16,17,19,21,28", "19-23", 7, "19-23 29x18 17-22 18x27 21x43"},
     {"B:W27,30,36,38,41,50:B5,7,8,12,17,18,20,26", "20-24", 9,
      "20-24 30x19 18-23 19x28 17-22 28x17 12x43"},
 };
@@ -545,8 +552,8 @@ TEST(EngineGames, EveryMoveLegalAndBoardIntactAfterAborts) {
       ASSERT_TRUE(g->results.empty());
       ASSERT_EQ(g->record.block.cursor, ply + 1);
       const Move played = g->record.moves[ply];
-      ASSERT_TRUE(is_listed(moves, played)) << "game " << game << " ply " << ply << ": "
-                                            << move_text(played);
+      ASSERT_TRUE(is_listed(moves, played))
+          << "game " << game << " ply " << ply << ": " << move_text(played);
       ASSERT_EQ(at_show, "") << "game " << game << " ply " << ply;
       // The board after is the board before with the move played.
       auto expected = std::make_unique<HeadlessAltai>();
@@ -623,9 +630,14 @@ TEST(SearchCommand, PrintsEachIterationThenTheMove) {
 
 TEST(SearchCommand, BadArgumentsChangeNothingAndSayWhy) {
   const char* cases[] = {
-      "search --depth 0",      "search --depth x",     "search --time 0",
-      "search --depth 3 --time 2", "search W:W99:B1",  "search --frobnicate",
-      "search --book /nonexistent/book.bib", "bench extra",
+      "search --depth 0",
+      "search --depth x",
+      "search --time 0",
+      "search --depth 3 --time 2",
+      "search W:W99:B1",
+      "search --frobnicate",
+      "search --book /nonexistent/book.bib",
+      "bench extra",
   };
   for (const char* c : cases) {
     const CliRun r = run_cli(c);
