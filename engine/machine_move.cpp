@@ -143,8 +143,11 @@ void ALTAI::machine_move(int side) {
         carried = true;
         search_line = ponder_line;
         score = ponder_score;
-        if (!continuer_refl_tps_adv && ponder_time >= time_allocated && search_line.count > 0)
+        if (!continuer_refl_tps_adv && ponder_time >= time_allocated && search_line.count > 0) {
+          // Consumed: a later move must not take this line for its own.
+          ponder_active = 0;
           play_at_once = true;
+        }
       } else {
         ponder_active = 0;
         root_ready = 0;

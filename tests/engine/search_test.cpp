@@ -412,6 +412,66 @@ TEST(Deepening, AbortAtTheHardLimitRestoresTheBoardAndPlaysTheKnownLine) {
 }
 
 // ---------------------------------------------------------------------------
+// Book and pondering result: a move without a search
+
+TEST(MachineMove, PlaysTheBookMoveWithoutSearching) {
+  // 32-28 '+' (no replies), then 31-26 '-': White can only choose 32-28.
+  const uint8_t bytes[] = {
+      0x9c, 0x0c, '+', 0, 16, 0, 0, 0,  // 3228, next sibling at 16
+      0,    0,    0,   0, 0,  0, 0, 0,  // its replies: none
+      0x36, 0x0c, '-', 0, 0,  0, 0, 0,  // 3126, last of the list
+      0,    0,    0,   0, 0,  0, 0, 0,
+  };
+  const std::string path = testing::TempDir() + "altai_search_book.bib";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes, 1, sizeof bytes, f);
+  std::fclose(f);
+
+  auto g = game_at("W:W31-50:B1-20");
+  g->book.open(path);
+  ASSERT_TRUE(g->book.is_open());
+  g->bib_ouvertures = 1;
+  g->machine_move(kWhite);
+  std::remove(path.c_str());
+  ASSERT_EQ(g->record.block.cursor, 1);
+  EXPECT_EQ(move_text(g->record.moves[0]), "32-28");
+  EXPECT_EQ(g->node_count, 0u);
+  ASSERT_EQ(g->reports.size(), 1u);
+  EXPECT_EQ(g->reports[0].score, 1);  // marked for the engine's side
+}
+
+TEST(MachineMove, PonderingHitIsPlayedAtOnceAndAMissIsSearched) {
+  PvLine pondered;
+  pv_clear(pondered);
+  pv_set(pondered, make(31, 27), nullptr);
+  for (const bool hit : {true, false}) {
+    auto g = game_at("W:W31-50:B1-20");
+    g->ponder_active = 1;
+    g->expected_move = make(19, 23);
+    g->opponent_move = hit ? make(19, 23) : make(19, 24);
+    g->ponder_line = pondered;
+    g->ponder_score = 123;
+    g->ponder_time = 10;
+    g->fixed_allocation = 3;
+    g->max_depth_limit = 4;
+    g->node_count = 777;
+    g->machine_move(kWhite);
+    EXPECT_EQ(g->ponder_active, 0) << hit;
+    ASSERT_EQ(g->record.block.cursor, 1);
+    if (hit) {
+      EXPECT_EQ(move_text(g->record.moves[0]), "31-27");
+      EXPECT_EQ(g->reports.back().score, 123);
+      EXPECT_EQ(g->node_count, 777u);  // nothing searched
+      EXPECT_TRUE(g->iterations().empty());
+    } else {
+      EXPECT_EQ(g->iterations().size(), 3u);      // depths 2 to 4
+      EXPECT_LT(g->iterations()[0].nodes, 777u);  // the count started again
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Forced combinations: a sacrifice (or two, three) that forces captures,
 // then a multiple capture. Each is checked first by an exhaustive search on
 // material alone, then found by the engine.
