@@ -1,12 +1,14 @@
 // Start-up of the desktop program: the language file before any window, the
-// application's title, the main window, the splash for two seconds while the
-// first game is set up behind it, then the message loop.
-//
-// The main window here is a stand-in until the real one exists.
+// application's title, the main window (which posts the first new game), the
+// splash for two seconds while that game is set up behind it, then the
+// message loop.
 #include <QApplication>
-#include <QMainWindow>
 #include <QMessageBox>
 
+#include <exception>
+#include <string>
+
+#include "app/form1.h"
 #include "app/form_lancement.h"
 #include "app/pictures.h"
 #include "app/translate.h"
@@ -17,7 +19,7 @@ int main(int argc, char** argv) {
   std::string language_error;
   const bool language_ok = altai::LoadLanguageFile(altai::lang::kFileName, &language_error);
 
-  // 2. The application.
+  // 2. The application; the bottom strip's caption.
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("altai"));
   QApplication::setApplicationDisplayName(
@@ -25,20 +27,25 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(altai_icon());
   if (!language_ok)
     QMessageBox::warning(nullptr, tr_altai("Erreur ALTAI"), QString::fromStdString(language_error));
+  TForm1::set_bottom_caption(tr_altai("Jeu de dames international : 10 x 10, prise majoritaire, dames volantes"));
 
-  // 3. The windows.
-  QMainWindow window;
-  window.setWindowTitle(tr_altai("ALTAI - Jeu de Dames (international 10x10)"));
-  window.setFixedSize(971, 815);
-  auto* splash = new TFormLancement;
+  try {
+    // 3. The windows: the main window first (its creation posts the first game).
+    TForm1 window;
+    auto* splash = new TFormLancement;
 
-  // 4.-6. The splash for 2000 ms from now.
-  const int64_t start = steady_milliseconds();
-  splash->show_until(start, 2000);
-  delete splash;
+    // 4.-6. The splash for 2000 ms from now; the first game is set up meanwhile.
+    const int64_t start = steady_milliseconds();
+    splash->show_until(start, 2000);
+    delete splash;
 
-  // 7. The main window, then the message loop.
-  window.show();
-  QCoreApplication::processEvents();
-  return QApplication::exec();
+    // 7. The main window, then the message loop.
+    window.show();
+    window.update();
+    QCoreApplication::processEvents();
+    return QApplication::exec();
+  } catch (const std::exception& e) {
+    QMessageBox::critical(nullptr, tr_altai("Erreur ALTAI"), QString::fromLocal8Bit(e.what()));
+    return 1;
+  }
 }
