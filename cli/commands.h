@@ -19,6 +19,7 @@ int bench_command(const Args& args);
 int pdn_command(const Args& args);
 int egdb_command(const Args& args);
 int book_command(const Args& args);
+int dxp_command(const Args& args);
 
 // Prints "altai-cli: <message>" on stderr and returns 2.
 int usage_error(const std::string& message);

@@ -34,6 +34,9 @@ const Command kCommands[] = {
      "                                                  (20 plies, 2 games a move unless told)\n"
      "  altai-cli book probe [MOVE...] [--book FILE]\n"
      "                                                  list the book replies after the moves"},
+    {"dxp", altai::cli::dxp_command,
+     "dxp --master HOST[:PORT] [--games N] [--minutes M] [--moves N] [--name NAME]\n"
+     "  altai-cli dxp --slave [PORT] [--name NAME]  play a series over the DXP link"},
 };
 
 void print_help() {
