@@ -18,6 +18,7 @@
 
 #include "app/board_view.h"
 #include "app/form1.h"
+#include "app/pdn_commands.h"
 #include "rules/game_flow.h"
 #include "rules/time_control.h"
 #include "support/language.h"
@@ -118,7 +119,9 @@ void ALTAIER::show_search_info(const SearchReport& r, const std::string& text) {
   f.LblTemps_alloue->setText(qs(format_clock(r.allocation)));
   const int phase_index = r.phase >= 0 && r.phase < 4 ? r.phase : 0;
   f.LblPhase_de_jeu->setText(qs(TranslateString(kPhaseNames[phase_index])));
-  f.Lbl_coup_attendu->setText(refl_tps_adv ? qs(move_text(expected_move)) : QString());
+  // Nothing until a pondering has chosen a move.
+  const bool expected = expected_move.from != expected_move.to;
+  f.Lbl_coup_attendu->setText(refl_tps_adv && expected ? qs(move_text(expected_move)) : QString());
 }
 
 void ALTAIER::game_over(int result) { flow_game_over(result); }
@@ -235,7 +238,7 @@ bool ALTAIER::ask_save_file(const std::string& title, const std::string& filter,
   QFileDialog dialog(&form_, qs(title), QString(), dialog_filter(filter));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(qs(extension));
-  dialog.selectFile(QStringLiteral("partie1.GMZ"));
+  dialog.selectFile(name.empty() ? QStringLiteral("partie1.GMZ") : qs(name));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   name = dialog.selectedFiles().first().toStdString();
   return true;
@@ -251,9 +254,9 @@ void ALTAIER::show_setup_page() { form_.show_setup_page(); }
 
 void ALTAIER::copy_board_picture() { not_available("Damier"); }
 
-void ALTAIER::load_pdn_game() { not_available("Charger une partie en PDN"); }
+void ALTAIER::load_pdn_game() { Lireunepartie1Click(*this, &form_); }
 
-void ALTAIER::save_pdn_game() { not_available("Sauvegarder la partie en PDN"); }
+void ALTAIER::save_pdn_game() { Sauverlapartie2Click(*this, &form_); }
 
 void ALTAIER::analyse_game() { not_available("Analyser la partie"); }
 

@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -30,6 +31,7 @@
 #include "app/form_lancement.h"
 #include "app/form_style.h"
 #include "app/label_relief.h"
+#include "app/pdn_commands.h"
 #include "app/pictures.h"
 #include "app/translate.h"
 #include "rules/game_flow.h"
@@ -497,10 +499,10 @@ void TForm1::build_toolbar() {
 
   Image1 = new QLabel(Panel1);
   Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setGeometry(290, 5, 24, 24);
+  Image1->setGeometry(905, 5, 24, 24);
   Image2 = new QLabel(Panel1);
   Image2->setObjectName(QStringLiteral("Image2"));
-  Image2->setGeometry(432, 5, 24, 24);
+  Image2->setGeometry(937, 5, 24, 24);
 }
 
 void TForm1::build_right_frame() {
@@ -565,6 +567,10 @@ void TForm1::build_notebook() {
   TabbedNotebook1 = new QTabWidget(client);
   TabbedNotebook1->setObjectName(QStringLiteral("TabbedNotebook1"));
   TabbedNotebook1->setGeometry(744, 144, 209, 597);
+  // The three page titles side by side, without scroll arrows.
+  TabbedNotebook1->tabBar()->setUsesScrollButtons(false);
+  TabbedNotebook1->tabBar()->setExpanding(true);
+  TabbedNotebook1->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 5px; }"));
 
   // Page 0: the search report.
   auto* evaluation = new QWidget;
@@ -848,21 +854,13 @@ void TForm1::SbtSauverClick() {
   command(kCmdSaveGame, [this] { mailbox_->save_game_file(); });
 }
 
+// Both pump once, then apply the busy rule themselves (pdn_commands.cpp).
 void TForm1::Lireunepartie1Click() {
-  game_->pump_messages();
-  command(kCmdLoadPdn, [this] {
-    if (game_->engine_busy) {
-      game_->defer(kCmdLoadPdn);
-      game_->ponder_active = 0;
-      return;
-    }
-    game_->load_pdn_game();
-  });
+  command(kCmdLoadPdn, [this] { ::Lireunepartie1Click(*game_, this); });
 }
 
 void TForm1::Sauverlapartie2Click() {
-  game_->pump_messages();
-  command(kCmdSavePdn, [this] { mailbox_->handle(kCmdSavePdn, 0); });
+  command(kCmdSavePdn, [this] { ::Sauverlapartie2Click(*game_, this); });
 }
 
 void TForm1::Listedescoups2Click() { game_->not_available("Liste des coups"); }

@@ -541,6 +541,8 @@ class TestForm1 : public QObject {
     QTest::newRow("Sauvegarder") << "Sauverlapartie1" << int(kCmdSaveGame);
     QTest::newRow("Moteur") << "Moteur1" << int(kCmdEngineDialog);
     QTest::newRow("Analyser") << "Analyserlapartie1" << int(kCmdAnalyse);
+    QTest::newRow("PDN charger") << "Lireunepartie1" << int(kCmdLoadPdn);
+    QTest::newRow("PDN sauvegarder") << "Sauverlapartie2" << int(kCmdSavePdn);
   }
   void busy_rule_defers() {
     QFETCH(QString, item);
