@@ -37,6 +37,8 @@ const Command kCommands[] = {
     {"dxp", altai::cli::dxp_command,
      "dxp --master HOST[:PORT] [--games N] [--minutes M] [--moves N] [--name NAME]\n"
      "  altai-cli dxp --slave [PORT] [--name NAME]  play a series over the DXP link"},
+    {"suite", altai::cli::suite_command,
+     "suite FILE [--minutes M] [--moves N]  run a file of test positions"},
 };
 
 void print_help() {

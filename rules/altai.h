@@ -450,6 +450,14 @@ class ALTAI {
   std::string file_error;
   // ==== end Game flow ====
 
+  // ==== Test suites (analysis/test_suite.cpp) ====
+  // The results file of a running test suite, null otherwise. Every
+  // show_search_info calls write_results_line, which appends the report's
+  // line to that file while it is set.
+  std::FILE* results_file = nullptr;
+  void write_results_line(const SearchReport& report, const std::string& text);
+  // ==== end Test suites ====
+
  private:
   template <int Side>
   friend struct Generator;

@@ -357,6 +357,7 @@ void ALTAI::flow_report_error(int, const std::string& text) {
 HeadlessGame::HeadlessGame() { view = &screen; }
 
 void HeadlessGame::show_search_info(const SearchReport& report, const std::string& text) {
+  write_results_line(report, text);
   if (on_search_info) on_search_info(report, text);
 }
 

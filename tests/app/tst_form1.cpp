@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include "app/form_cadence.h"
+#include "app/form_lancement.h"
 #include "rules/game_flow.h"
 #include "rules/mailbox.h"
 #include "rules/time_control.h"
@@ -54,6 +55,20 @@ class TestForm1 : public QObject {
     QCOMPARE(w.form->CbxTypeMatch->currentIndex(), 0);
     QCOMPARE(w.form->Lbx_ListeCoups->count(), 0);
     QVERIFY(w.messages.empty());
+  }
+
+  // Start-up: the first game is set up behind the splash, before it goes.
+  void first_game_ready_when_the_splash_goes() {
+    Window w(false);
+    TFormLancement splash;
+    int64_t now = 0;
+    splash.show_until(now, 2000, [&] { return now += 50; });
+    QVERIFY(!splash.isVisible());
+    ALTAIER& g = w.game();
+    QCOMPARE(g.game_mode, 2);
+    QVERIFY(g.entry_allowed);
+    QCOMPARE(g.human_side, kWhite);
+    QCOMPARE(g.sav_terrain, board_of(kInitial));
   }
 
   // Quiet moves: one click on a man with one move, two clicks on one with
@@ -359,6 +374,28 @@ class TestForm1 : public QObject {
     QCOMPARE(w.moves(), 2);
     QCOMPARE(w.cursor(), 0);
     QCOMPARE(g.sav_terrain, board_of(kInitial));
+  }
+
+  // While the engine thinks on the person's time, "Reculer" stops that
+  // search, and the position then goes back as with the engine idle.
+  void back_while_pondering() {
+    Window w;
+    ALTAIER& g = w.game();
+    g.refl_tps_adv = 1;
+    w.play(32, 28);
+    bool pondered = false;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 20000 && !pondered && !w.wait_person_turn(kWhite, 10))
+      pondered = g.engine_busy != 0;
+    if (!pondered) QSKIP("the engine does not think on the person's time in this build");
+    w.form->SpeedButton3->click();
+    QVERIFY(w.wait_person_turn(kWhite));
+    QCOMPARE(int(g.engine_busy), 0);
+    QCOMPARE(w.cursor(), 0);
+    QCOMPARE(w.moves(), 2);
+    QCOMPARE(g.sav_terrain, board_of(kInitial));
+    QCOMPARE(g.terrain, board_of(kInitial));
   }
 
   // Closing while the engine searches: the close waits for the search to
