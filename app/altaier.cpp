@@ -113,6 +113,8 @@ void ALTAIER::show_search_info(const SearchReport& r, const std::string& text) {
   // The speed from the finer time when there is one.
   const double speed_time = r.seconds > 0.05 ? r.seconds : seconds;
   f.Lbl_Vitesse->setText(QString::number(static_cast<qulonglong>(r.nodes / speed_time)));
+  // 6-7. The test suite's results file, while one runs.
+  write_results_line(r, text);
   pump_messages();
 
   // 8-9.
@@ -238,6 +240,8 @@ bool ALTAIER::ask_save_file(const std::string& title, const std::string& filter,
   QFileDialog dialog(&form_, qs(title), QString(), dialog_filter(filter));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(qs(extension));
+  // A PDN game is appended to the file chosen: nothing is replaced.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, extension == "PDN");
   dialog.selectFile(name.empty() ? QStringLiteral("partie1.GMZ") : qs(name));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   name = dialog.selectedFiles().first().toStdString();
