@@ -18,6 +18,8 @@
 #include <functional>
 #include <iterator>
 
+#include "app/board_view.h"
+#include "app/form1.h"
 #include "app/form_pdn.h"
 #include "app/form_sav_pdn.h"
 #include "app/pdn_commands.h"
@@ -29,6 +31,8 @@
 #include "support/ini_file.h"
 #include "support/language.h"
 #include "support/settings.h"
+
+#include "tests/app/form1_fixture.h"
 
 using altai::HeadlessGame;
 namespace text = altai::pdn_text;
@@ -76,20 +80,6 @@ const Sample kSamples[] = {
     {{"Ligue", "2020.06.01", "", "Beta", "Gamma", "*", "A"}, "", {"31-26", "20-25"}},
 };
 
-// Runs act on the modal dialog of class D once it is shown and closes it
-// with Rejected if act left it open; *shown tells whether one was.
-template <class D>
-void on_modal(std::function<void(D*)> act, bool* shown) {
-  *shown = false;
-  QTimer::singleShot(0, [act, shown] {
-    QPointer<D> d = qobject_cast<D*>(QApplication::activeModalWidget());
-    if (!d) return;
-    *shown = true;
-    act(d);
-    if (d && d->isVisible()) d->reject();
-  });
-}
-
 // The texts of the messages shown so far.
 QStringList messages(const HeadlessGame& g) {
   QStringList out;
@@ -135,6 +125,31 @@ class TestPdnDialogs : public QObject {
 
   std::string path(const char* name) const { return dir_.filePath(QString::fromUtf8(name)).toStdString(); }
 
+  // Runs act on the modal dialog of class D once one is shown (polled, as
+  // events may run before the dialog opens) and closes it with Rejected if
+  // act left it open; *shown tells whether one was. Replaces an act still
+  // waiting; none outlives its test function.
+  QTimer modal_timer_;
+  QMetaObject::Connection modal_act_;
+  template <class D>
+  void on_modal(std::function<void(D*)> act, bool* shown) {
+    drop_modal_act();
+    *shown = false;
+    modal_act_ = connect(&modal_timer_, &QTimer::timeout, this, [this, act, shown] {
+      QPointer<D> d = qobject_cast<D*>(QApplication::activeModalWidget());
+      if (!d) return;
+      drop_modal_act();
+      *shown = true;
+      act(d);
+      if (d && d->isVisible()) d->reject();
+    });
+    modal_timer_.start(5);
+  }
+  void drop_modal_act() {
+    modal_timer_.stop();
+    disconnect(modal_act_);
+  }
+
  private slots:
   void initTestCase() {
     QVERIFY(dir_.isValid());
@@ -150,6 +165,7 @@ class TestPdnDialogs : public QObject {
   }
 
   void cleanupTestCase() { altai::set_settings_path({}); }
+  void cleanup() { drop_modal_act(); }
 
   // --- Header dialog --------------------------------------------------------
 
@@ -634,6 +650,98 @@ class TestPdnDialogs : public QObject {
     QCOMPARE(p.games()[0].white, std::string("Alpha"));
     // The picker now lists the source file.
     QCOMPARE(f.StringGrid1->model()->rowCount(), 4);
+  }
+
+  // --- From the main window's menu -------------------------------------------
+
+  // The picker over the main window: a double click shows the game on the
+  // main board, Valider loads the chosen one.
+  void main_window_loads_a_pdn_game() {
+    {
+      Window w;
+      std::string asked_name = "?";
+      w.game().on_file_dialog = [&](bool save, const std::string&, std::string& name) {
+        asked_name = name;
+        if (save) return false;
+        name = games_file_;
+        return true;
+      };
+      bool shown = false;
+      QImage square_1, square_19;
+      QString white_count;
+      altai::Board previewed{};
+      on_modal<TForm_PDN>(
+          [&](TForm_PDN* f) {
+            double_click(f->StringGrid1, f->StringGrid1->model()->index(2, 0));
+            QCoreApplication::processEvents();
+            previewed = w.game().sav_terrain;
+            // The main board's squares 1 (emptied) and 19 (a black man).
+            const auto square = [&](int s) {
+              const QPoint at = w.game().square_origin(s) -
+                                QPoint(board_geometry::kFrameLeft, board_geometry::kFrameTop);
+              return w.form->board->canvas().copy(QRect(at, QSize(72, 70))).convertToFormat(QImage::Format_RGB32);
+            };
+            square_1 = square(0);
+            square_19 = square(18);
+            white_count = w.form->Lbl_PB->text();
+            f->StringGrid1->setCurrentIndex(f->StringGrid1->model()->index(1, 0));
+            f->BtValider->click();
+          },
+          &shown);
+      w.form->Lireunepartie1->trigger();
+      w.settle();
+      QVERIFY(shown);
+      QCOMPARE(asked_name, std::string());  // no file name offered
+      QVERIFY(previewed == final_[2]);
+      QCOMPARE(square_1, w.game().compose_square(0, 0).convertToFormat(QImage::Format_RGB32));
+      QCOMPARE(square_19, w.game().compose_square(altai::kBlackMan, 18).convertToFormat(QImage::Format_RGB32));
+      QCOMPARE(white_count, QStringLiteral("2"));
+      QVERIFY(w.game().terrain == final_[1]);
+      QCOMPARE(w.game().game_mode, 3);
+      QCOMPARE(w.moves(), 2);
+      QVERIFY(w.messages.empty());
+    }
+    altai::set_settings_path(path("altai.ini"));
+  }
+
+  void main_window_saves_a_pdn_game() {
+    const std::string file = path("from-window.pdn");
+    QFile::remove(QString::fromStdString(file));
+    {
+      Window w;
+      QVERIFY(altai::write_pdn_settings("Club", "", "Lille", file));
+      w.position(altai::kInitialPositionText.data(), altai::kWhite);
+      w.play(32, 28);
+      QVERIFY(w.wait_person_turn(altai::kBlack));
+      w.play(19, 23);
+      QVERIFY(w.wait_person_turn(altai::kWhite));
+      QCOMPARE(w.moves(), 2);
+      std::string offered;
+      w.game().on_file_dialog = [&](bool save, const std::string&, std::string& name) {
+        offered = name;
+        return save;
+      };
+      bool shown = false;
+      on_modal<TFormSav_PDN_>(
+          [](TFormSav_PDN_* d) {
+            d->Edit_blancs->setText(QStringLiteral("Anna"));
+            d->BtValider->click();
+          },
+          &shown);
+      w.form->Sauverlapartie2->trigger();
+      w.settle();
+      QVERIFY(shown);
+      QCOMPARE(offered, file);
+      QVERIFY(w.messages.empty());
+    }
+    altai::set_settings_path(path("altai.ini"));
+    HeadlessGame r;
+    altai::PdnPicker p(r);
+    QCOMPARE(p.Lire_fichier(file), 1);
+    QCOMPARE(p.games()[0].event, std::string("Club"));
+    QCOMPARE(p.games()[0].white, std::string("Anna"));
+    QVERIFY(p.charger_partie(0));
+    QCOMPARE(r.record.block.move_count, 2);
   }
 
   // --- Language file: runs last, as it changes the texts of every window -------
