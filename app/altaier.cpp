@@ -113,6 +113,8 @@ void ALTAIER::show_search_info(const SearchReport& r, const std::string& text) {
   // The speed from the finer time when there is one.
   const double speed_time = r.seconds > 0.05 ? r.seconds : seconds;
   f.Lbl_Vitesse->setText(QString::number(static_cast<qulonglong>(r.nodes / speed_time)));
+  // 6-7. The test suite's results file, while one runs.
+  write_results_line(r, text);
   pump_messages();
 
   // 8-9.

@@ -450,6 +450,31 @@ class ALTAI {
   std::string file_error;
   // ==== end Game flow ====
 
+  // ==== Pondering (engine/ponder.cpp) ====
+  // Thinks on the person's time for side, the engine's side: plays the reply
+  // it expects (expected_move) on terrain and deepens from depth 4 with a
+  // +-30 window until stop_requested, a forced answer or a decided score.
+  // engine_busy is set meanwhile; terrain is restored at the end, and a
+  // command deferred meanwhile is posted. The last finished iteration is
+  // left in ponder_line, ponder_score; ponder_active says a result exists.
+  void ponder(int side);
+  // The reply ponder expects from the person in the game position: the
+  // second move of search_line when it is a legal move here, else the first
+  // legal move with the ends of the first, then the second killer of ply 2,
+  // else the first legal move. False when the person has no legal move.
+  // Generates the person's moves into MoveList[0].
+  bool choose_expected_move(Move& out);
+  // Timed search of the position on terrain for side (1 White): mode 1 only
+  // the move origin-destination (square indices), mode 0 every move. The
+  // last finished iteration is left in analysis_report and search_line; the
+  // time is charged to side's clock. A move not found in mode 1 is told in a
+  // message and changes nothing.
+  void analyse_move(int origin, int destination, int seconds, int side, int mode);
+
+  uint8_t refl_tps_adv = 0;  // setting: ponder on the person's turn
+  SearchReport analysis_report{};
+  // ==== end Pondering ====
+
   // ==== Test suites (analysis/test_suite.cpp) ====
   // The results file of a running test suite, null otherwise. Every
   // show_search_info calls write_results_line, which appends the report's

@@ -28,6 +28,12 @@ void D_BAL::handle(int code, int32_t parameter) {
       g.stop_clock(side);
       g.start_clock(side);
       g.prepare_human_turn(side);
+      // A pondering result belongs to the turn it was made for.
+      g.ponder_active = 0;
+      g.opponent_move = Move{};
+      if (g.refl_tps_adv != 0 && g.record.block.cursor >= 2 &&
+          (g.game_mode == kModeEngineWhite || g.game_mode == kModeEngineBlack))
+        g.ponder(1 - side);
       break;
     case kCmdResult: {
       g.stop_clock(0);

@@ -201,6 +201,7 @@ bool ALTAI::play_human_move(int entry) {
   const Move move = move_list(0)[entry];
   const int side = human_side;
   entry_allowed = 0;
+  opponent_move = move;
   record_move(move, side);
   elapsed[static_cast<size_t>(side)] = stop_clock(side);
   make_move(move, side, 0);
