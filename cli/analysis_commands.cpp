@@ -1,10 +1,14 @@
-// Analysis subcommands of altai-cli: a test suite run headless.
+// Analysis subcommands of altai-cli: a test suite run headless, a PDN game
+// analysed into its report.
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "analysis/game_analysis.h"
 #include "analysis/test_suite.h"
+#include "cli/analysis_pictures.h"
 #include "cli/commands.h"
+#include "pdn/pdn_reader.h"
 #include "rules/game_flow.h"
 
 namespace altai::cli {
@@ -23,7 +27,99 @@ bool parse_number(const std::string& text, int lo, int hi, int& out) {
   return true;
 }
 
+// Prints the walk's messages and its progress; pictures through the painter
+// when the program was built with it.
+class CliAnalysisView : public AnalysisView {
+ public:
+  bool save_board_picture(const std::string& path, const Board& position) override {
+    return save_analysis_picture(path, position);
+  }
+  void progress_start(int maximum) override { maximum_ = maximum; }
+  void progress_step() override {
+    std::printf("%d/%d\n", ++position_, maximum_);
+    std::fflush(stdout);
+  }
+  void message(const std::string& text) override { std::printf("%s\n", text.c_str()); }
+
+ private:
+  int maximum_ = 0;
+  int position_ = 0;
+};
+
 }  // namespace
+
+int analyse_command(const Args& args) {
+  const char* usage =
+      "usage: altai-cli analyse FILE.pdn [--game K] [--side white|black] [--time T] [--out DIR]";
+  std::string file, out = ".";
+  int k = 1, t = 0;
+  AnalysisOptions options;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool has_value = i + 1 < args.size();
+    if (a == "--game") {
+      if (!has_value || !parse_number(args[++i], 1, 1000000, k))
+        return usage_error("analyse: --game needs a game number from 1");
+    } else if (a == "--side") {
+      const std::string v = has_value ? args[++i] : "";
+      if (v == "white")
+        options.side = kWhite;
+      else if (v == "black")
+        options.side = kBlack;
+      else
+        return usage_error("analyse: --side is white or black");
+    } else if (a == "--time") {
+      if (!has_value || !parse_number(args[++i], 0, 99999, t))
+        return usage_error("analyse: --time needs whole seconds from 0 to 99999");
+      options.time_field = std::to_string(t);
+    } else if (a == "--out") {
+      if (!has_value) return usage_error("analyse: --out needs a folder");
+      out = args[++i];
+    } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
+      return usage_error("analyse: unknown option " + a);
+    } else if (file.empty()) {
+      file = a;
+    } else {
+      return usage_error(usage);
+    }
+  }
+  if (file.empty()) return usage_error(usage);
+
+  auto game = std::make_unique<HeadlessGame>();
+  PdnPicker picker(*game);
+  const int found = picker.Lire_fichier(file);
+  auto last_message = [&] {
+    return game->screen.messages.empty() ? std::string() : game->screen.messages.back().text;
+  };
+  if (found == 0) {
+    std::fprintf(stderr, "altai-cli: analyse: %s\n",
+                 last_message().empty() ? "no game in the file" : last_message().c_str());
+    return 1;
+  }
+  if (k > found) {
+    std::fprintf(stderr, "altai-cli: analyse: the file holds %d game(s), not %d\n", found, k);
+    return 1;
+  }
+  if (!picker.charger_partie(k - 1)) {
+    std::fprintf(stderr, "altai-cli: analyse: game %d cannot be loaded: %s\n", k,
+                 last_message().c_str());
+    return 1;
+  }
+  const PdnGameEntry& e = picker.games()[static_cast<size_t>(k - 1)];
+  options.header = {e.event, e.date, "", e.white, e.black, e.result, e.round};
+  options.folder = out;
+  game->bib_ouvertures = 0;
+  if (!analysis_pictures_available())
+    std::printf("board pictures are unavailable in this build (no painter): the report names "
+                "them but they are not written\n");
+  game->screen.echo = stdout;
+  CliAnalysisView view;
+  const AnalysisOutcome outcome = analyse_game_record(*game, options, view);
+  if (!outcome.written) return 1;
+  std::printf("%s: %d move(s) judged%s\n", outcome.report_path.c_str(), outcome.judged,
+              outcome.stopped ? ", stopped" : "");
+  return 0;
+}
 
 int suite_command(const Args& args) {
   const char* usage = "usage: altai-cli suite FILE [--minutes M] [--moves N]";

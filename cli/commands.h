@@ -21,6 +21,7 @@ int egdb_command(const Args& args);
 int book_command(const Args& args);
 int dxp_command(const Args& args);
 int suite_command(const Args& args);
+int analyse_command(const Args& args);
 
 // Prints "altai-cli: <message>" on stderr and returns 2.
 int usage_error(const std::string& message);

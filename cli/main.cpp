@@ -39,6 +39,9 @@ const Command kCommands[] = {
      "  altai-cli dxp --slave [PORT] [--name NAME]  play a series over the DXP link"},
     {"suite", altai::cli::suite_command,
      "suite FILE [--minutes M] [--moves N]  run a file of test positions"},
+    {"analyse", altai::cli::analyse_command,
+     "analyse FILE.pdn [--game K] [--side white|black] [--time T] [--out DIR]\n"
+     "                                                  analyse a game into analyse.html"},
 };
 
 void print_help() {
