@@ -674,12 +674,11 @@ void TForm1::build_notebook() {
   BtSav_DCP = make_button(setup, "BtSav_DCP", QStringLiteral("Sauve Pos en DCP"), QRect(4, 316, 195, 26));
   Button3 = make_button(setup, "Button3", QStringLiteral("Button3"), QRect(4, 350, 75, 24));
   Button3->hide();
-  for (QPushButton* b : {BtEffacer, BtRemplir, BtValider, BtSav_DCP}) {
-    connect(b, &QPushButton::clicked, this, [this, b] {
-      game_->not_available(b->text().remove(QLatin1Char('&')).toStdString());
-    });
-  }
+  connect(BtEffacer, &QPushButton::clicked, this, [this] { BtEffacerClick(); });
+  connect(BtRemplir, &QPushButton::clicked, this, [this] { BtRemplirClick(); });
+  connect(BtValider, &QPushButton::clicked, this, [this] { BtValiderClick(); });
   connect(BtAnnuler, &QPushButton::clicked, this, [this] { BtAnnulerClick(); });
+  connect(BtSav_DCP, &QPushButton::clicked, this, [this] { BtSav_DCPClick(); });
   TabbedNotebook1->addTab(setup, QStringLiteral("Problème"));
 
   connect(TabbedNotebook1, &QTabWidget::currentChanged, this, [this](int page) {
@@ -1016,21 +1015,6 @@ void TForm1::Lbx_ListeCoupsDblClick() {
   command(kCmdGoToLine, [this] { mailbox_->move_list_double_click(); });
 }
 
-void TForm1::BtAnnulerClick() {
-  // The set-up ends; the board shows the game's position again.
-  ALTAIER& g = *game_;
-  g.setup_mode = 0;
-  {
-    const QSignalBlocker block(TabbedNotebook1);
-    TabbedNotebook1->setCurrentIndex(0);
-    current_page_ = 0;
-  }
-  g.sav_terrain = g.terrain;
-  g.prepare_redraw(true);
-  g.repaint_board();
-  g.refresh_board();
-}
-
 void TForm1::Button1Click() {
   game_->report_error(0, "define CALCUL_BIBF est à 0\nVeuiller le changer");
 }
@@ -1057,9 +1041,7 @@ bool TForm1::TabbedNotebook1Change(int new_page) {
     g.user_stop = 1;
     return false;
   }
-  g.sav_terrain = g.terrain;
-  g.setup_mode = 1;
-  g.repaint_board();
+  begin_setup();
   return true;
 }
 
@@ -1080,9 +1062,7 @@ void TForm1::show_setup_page() {
       g.defer(kCmdSetupPage);
       return;
     }
-    g.sav_terrain = g.terrain;
-    g.setup_mode = 1;
-    g.repaint_board();
+    begin_setup();
   }
   const QSignalBlocker block(TabbedNotebook1);
   TabbedNotebook1->setCurrentIndex(2);

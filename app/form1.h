@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "rules/board.h"
 #include "support/settings.h"
 
 class ALTAIER;
@@ -97,7 +98,11 @@ class TForm1 : public QMainWindow {
   void DamierPetit1Click();
   void BtArreterClick();
   void Lbx_ListeCoupsDblClick();
+  void BtEffacerClick();
+  void BtRemplirClick();
+  void BtValiderClick();
   void BtAnnulerClick();
+  void BtSav_DCPClick();
   void Button1Click();  // "Calcul Fbib", hidden
   void Timer1Timer();
   // The notebook's page change: false refuses it.
@@ -177,6 +182,9 @@ class TForm1 : public QMainWindow {
 
   // Drops a pop-up menu under a toolbar button; tests replace it.
   std::function<void(QMenu*, QToolButton*)> drop_down;
+  // Opens a written text file in the user's editor through the desktop's
+  // handler (the name is never put in a command line); tests replace it.
+  std::function<void(const QString& path)> open_text_file;
 
  protected:
   bool event(QEvent* e) override;
@@ -202,6 +210,11 @@ class TForm1 : public QMainWindow {
   void after_end_of_game();
   // Posts the events the waiting commands of the mailbox need.
   void schedule_mailbox();
+  // Page 2 entered: the displayed board becomes the set-up board; the game's
+  // position is kept for "Annuler".
+  void begin_setup();
+  // Leaves the set-up: page 0 shown, setup_mode cleared.
+  void end_setup();
 
   std::unique_ptr<ALTAIER> game_;
   std::unique_ptr<altai::D_BAL> mailbox_;
@@ -212,5 +225,6 @@ class TForm1 : public QMainWindow {
   bool close_pending_ = false;
   bool closing_ = false;      // the close was accepted: no more commands
   int current_page_ = 0;
+  altai::Board setup_before_{};  // the game's position when the set-up began
   static QString bottom_caption_;
 };

@@ -1,0 +1,138 @@
+// The "Problème" page: putting a position on the board, starting a game from
+// it or giving the set-up up, and the DCP export of the displayed board.
+#include <QDesktopServices>
+#include <QSignalBlocker>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTabWidget>
+#include <QUrl>
+
+#include <cstring>
+
+#include "app/altaier.h"
+#include "app/form1.h"
+#include "rules/dcp_file.h"
+#include "rules/game_flow.h"
+#include "support/atomic_file.h"
+#include "support/language.h"
+#include "support/settings.h"
+
+using namespace altai;
+
+namespace {
+
+// CbxTypeMatch's entries in their list order.
+constexpr int kModeOfEntry[4] = {kModeEngineBlack, kModeEngineWhite, kModeTwoPersons, kModeDemo};
+
+std::string position_digits(const Board& board) {
+  std::string digits(kSquares, '0');
+  for (int s = 0; s < kSquares; ++s)
+    digits[static_cast<size_t>(s)] = static_cast<char>('0' + board[static_cast<size_t>(s)]);
+  return digits;
+}
+
+}  // namespace
+
+void TForm1::begin_setup() {
+  ALTAIER& g = *game_;
+  setup_before_ = g.terrain;
+  g.sav_terrain = g.terrain;
+  g.setup_mode = 1;
+  g.repaint_board();
+}
+
+void TForm1::end_setup() {
+  game_->setup_mode = 0;
+  const QSignalBlocker block(TabbedNotebook1);
+  TabbedNotebook1->setCurrentIndex(0);
+  current_page_ = 0;
+}
+
+void TForm1::BtEffacerClick() {
+  ALTAIER& g = *game_;
+  g.set_board(Board{});
+  g.sav_terrain = g.terrain;
+  g.prepare_redraw(true);
+  g.repaint_board();
+  g.show_piece_counts();
+}
+
+void TForm1::BtRemplirClick() {
+  ALTAIER& g = *game_;
+  Board board;
+  read_position_text(kInitialPositionText, board);
+  g.set_board(board);
+  g.sav_terrain = g.terrain;
+  g.prepare_redraw(true);
+  g.repaint_board();
+  g.show_piece_counts();
+}
+
+void TForm1::BtValiderClick() {
+  ALTAIER& g = *game_;
+  if (!g.setup_mode) return;
+  // 1.
+  end_setup();
+  // 2. The position validated, square clicks included.
+  write_setup_position(position_digits(g.sav_terrain));
+  // 3-4.
+  g.set_board(g.sav_terrain);
+  const int entry = CbxTypeMatch->currentIndex();
+  const int mode = kModeOfEntry[entry >= 0 && entry < 4 ? entry : 0];
+  g.game_mode = mode;
+  // 5. A record of no moves from this position; clocks, move list and report stay.
+  const int side = ChBx_Blanc_a_le_trait->isChecked() ? kWhite : kBlack;
+  std::memset(&g.record, 0, sizeof g.record);
+  std::memcpy(g.record.block.start_position, g.terrain.data(), kSquares);
+  g.record.block.start_side = side;
+  g.game_plies = 0;
+  g.entry_marks.fill(0);
+  g.entry_clicks = 0;
+  g.entry_allowed = 0;
+  if (mode == kModeEngineWhite || mode == kModeDemo) {
+    g.engine_side = kWhite;
+    g.human_side = kBlack;
+  } else {
+    g.human_side = kWhite;
+    g.engine_side = kBlack;
+  }
+  g.forget_last_move();
+  g.prepare_redraw(true);
+  g.repaint_board();
+  g.show_piece_counts();
+  // 6.
+  g.next_turn(side);
+}
+
+void TForm1::BtAnnulerClick() {
+  // Giving the set-up up brings back the game's position from before it,
+  // whatever "Effacer" and "Remplir" did meanwhile.
+  ALTAIER& g = *game_;
+  if (!g.setup_mode) return;
+  end_setup();
+  g.set_board(setup_before_);
+  g.sav_terrain = g.terrain;
+  g.prepare_redraw(true);
+  g.repaint_board();
+  g.refresh_board();
+  g.show_piece_counts();
+}
+
+void TForm1::BtSav_DCPClick() {
+  ALTAIER& g = *game_;
+  std::string name = "position.DCP";
+  if (!g.ask_save_file(TranslateString("Sauve Pos en DCP"),
+                       "Positions de Test Altai (*.DCP)|*.DCP", "DCP", name))
+    return;
+  const std::string text = dcp_text(g.sav_terrain, ChBx_Blanc_a_le_trait->isChecked());
+  if (!write_file_atomically(name, text)) {
+    g.message_box(TranslateString("Erreur"), TranslateString("Pb d'ouverture du fichier"),
+                  MessageIcon::Error);
+    return;
+  }
+  const QString path = QString::fromStdString(name);
+  if (open_text_file)
+    open_text_file(path);
+  else
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
