@@ -16,6 +16,7 @@
 #include <random>
 #include <sstream>
 
+#include "app/analysis_command.h"
 #include "app/board_view.h"
 #include "app/form1.h"
 #include "app/pdn_commands.h"
@@ -262,7 +263,7 @@ void ALTAIER::load_pdn_game() { Lireunepartie1Click(*this, &form_); }
 
 void ALTAIER::save_pdn_game() { Sauverlapartie2Click(*this, &form_); }
 
-void ALTAIER::analyse_game() { not_available("Analyser la partie"); }
+void ALTAIER::analyse_game() { Analyserlapartie1Click(*this, &form_); }
 
 void ALTAIER::not_available(const std::string& caption) {
   message_box(TranslateString(caption),

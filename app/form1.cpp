@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "analysis/test_suite.h"
 #include "app/altaier.h"
 #include "app/board_view.h"
 #include "app/form_a_propos.h"
@@ -609,6 +611,10 @@ void TForm1::build_notebook() {
   Lbx_Eval->setFont(list_font());
   BtArreter = make_button(evaluation, "BtArreter", QStringLiteral("Arrêter"), QRect(4, 528, 195, 28));
   connect(BtArreter, &QPushButton::clicked, this, [this] { BtArreterClick(); });
+  ProgressBar1 = new QProgressBar(evaluation);
+  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+  ProgressBar1->setGeometry(4, 500, 195, 22);
+  ProgressBar1->hide();
   Button1 = make_button(evaluation, "Button1", QStringLiteral("Calcul Fbib"), QRect(4, 500, 90, 24));
   Button1->hide();
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
@@ -866,7 +872,21 @@ void TForm1::Listedescoups2Click() { game_->not_available("Liste des coups"); }
 
 void TForm1::Ledamier1Click() { game_->not_available("Le damier"); }
 
-void TForm1::Tests1Click() { game_->not_available("Lancer Tests"); }
+void TForm1::Tests1Click() {
+  run_work([this] {
+    altai::SuiteView view;
+    view.message = [this](const std::string& text) {
+      game_->message_box(altai::TranslateString("ALTAI - Jeu de Dames (international 10x10)"),
+                         text, altai::MessageIcon::Information);
+    };
+    view.progress = [this](const std::string& text) {
+      Panel2->setText(QString::fromStdString(text).trimmed());
+    };
+    Panel2->show();
+    altai::run_test_suite(*game_, settings_.fichier_tests, view);
+    Panel2->hide();
+  });
+}
 
 void TForm1::Analyserlapartie1Click() {
   command(kCmdAnalyse, [this] { mailbox_->handle(kCmdAnalyse, 0); });

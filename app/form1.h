@@ -31,6 +31,7 @@ class QGroupBox;
 class QLabel;
 class QListWidget;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTimer;
@@ -158,6 +159,7 @@ class TForm1 : public QMainWindow {
       *Lbl_coup_attendu, *Lbl_coup_joue, *LblTemps_alloue;
   QListWidget* Lbx_Eval;
   QPushButton* BtArreter;
+  QProgressBar* ProgressBar1;  // the analysis under way, hidden otherwise
   QPushButton* Button1;  // hidden
   // "Liste coups"
   QLabel *Label_Blanc, *Label_Noir;
