@@ -18,6 +18,7 @@
 
 #include "app/analysis_command.h"
 #include "app/board_view.h"
+#include "app/clipboard_export.h"
 #include "app/form1.h"
 #include "app/pdn_commands.h"
 #include "rules/game_flow.h"
@@ -257,7 +258,7 @@ void ALTAIER::engine_configuration() { form_.engine_dialog(); }
 
 void ALTAIER::show_setup_page() { form_.show_setup_page(); }
 
-void ALTAIER::copy_board_picture() { not_available("Damier"); }
+void ALTAIER::copy_board_picture() { CopyScreenBoard(form_); }
 
 void ALTAIER::load_pdn_game() { Lireunepartie1Click(*this, &form_); }
 

@@ -1012,10 +1012,6 @@ void TForm1::SBt_Machine_joueClick() {
   command(kCmdMachinePlays, [this] { mailbox_->machine_plays(); });
 }
 
-void TForm1::Copier_dans_PP(int tag) {
-  game_->not_available(tag == 2 ? "Evaluation" : "Liste des coups");
-}
-
 void TForm1::Damier1Click() {
   // The copy shows no highlight: forget it, repaint, then copy (command 20).
   game_->forget_last_move();
@@ -1023,8 +1019,6 @@ void TForm1::Damier1Click() {
   board->repaint();
   mailbox_->post(kCmdCopyBoard);
 }
-
-void TForm1::DamierPetit1Click() { game_->not_available("Damier (Petit)"); }
 
 // ---------------------------------------------------------------------------
 // Notebook, lists, board

@@ -549,7 +549,6 @@ class TestForm1 : public QObject {
   void items_not_built_yet_say_so_data() {
     QTest::addColumn<QString>("item");
     for (const char* name : {"Listedescoups2", "Ledamier1", "Tests1", "Analyserlapartie1",
-                             "Listedescoups1", "DamierPetit1", "Evaluation1", "Damier1",
                              "SeconnecterSocket1", "Inviter1"})
       QTest::newRow(name) << QString::fromLatin1(name);
   }
