@@ -151,9 +151,8 @@ class ALTAIER : public altai::ALTAI, public altai::GameView {
   // "Horloges à 0".
   void reset_clocks();
 
-  // Engine switches the core does not keep.
-  uint8_t refl_tps_adv = 1;  // pondering
-  uint8_t bib_finales = 1;   // shown by the engine dialog only
+  // The engine dialog's switch the engine does not consult.
+  uint8_t bib_finales = 1;
 
  private:
   void play_entered_move(int r);      // a move entered with one click
