@@ -868,10 +868,6 @@ void TForm1::Sauverlapartie2Click() {
   command(kCmdSavePdn, [this] { ::Sauverlapartie2Click(*game_, this); });
 }
 
-void TForm1::Listedescoups2Click() { game_->not_available("Liste des coups"); }
-
-void TForm1::Ledamier1Click() { game_->not_available("Le damier"); }
-
 void TForm1::Tests1Click() {
   run_work([this] {
     altai::SuiteView view;

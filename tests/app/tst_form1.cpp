@@ -548,8 +548,7 @@ class TestForm1 : public QObject {
   // Items whose feature comes later say so in a message box.
   void items_not_built_yet_say_so_data() {
     QTest::addColumn<QString>("item");
-    for (const char* name : {"Listedescoups2", "Ledamier1", "Tests1", "Analyserlapartie1",
-                             "SeconnecterSocket1", "Inviter1"})
+    for (const char* name : {"Tests1", "Analyserlapartie1", "SeconnecterSocket1", "Inviter1"})
       QTest::newRow(name) << QString::fromLatin1(name);
   }
   void items_not_built_yet_say_so() {
