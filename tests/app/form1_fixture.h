@@ -23,8 +23,10 @@ struct Window {
   std::unique_ptr<TForm1> form;
   std::vector<std::string> messages;  // "caption: text"
 
-  explicit Window(bool wait_first_game = true) {
+  // language: lines of a language file in force while the window is made.
+  explicit Window(bool wait_first_game = true, std::initializer_list<const char*> language = {}) {
     altai::ClearLanguageLines();
+    for (const char* line : language) altai::AddLanguageLine(line);
     altai::set_settings_path(ini_path());
     form = std::make_unique<TForm1>();
     ALTAIER& g = game();
@@ -42,6 +44,7 @@ struct Window {
   ~Window() {
     form.reset();
     altai::set_settings_path("");
+    altai::ClearLanguageLines();
   }
 
   std::string ini_path() const { return dir.filePath(QStringLiteral("altai.ini")).toStdString(); }

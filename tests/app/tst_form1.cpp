@@ -382,20 +382,52 @@ class TestForm1 : public QObject {
     Window w;
     ALTAIER& g = w.game();
     g.refl_tps_adv = 1;
-    w.play(32, 28);
-    bool pondered = false;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 20000 && !pondered && !w.wait_person_turn(kWhite, 10))
-      pondered = g.engine_busy != 0;
-    if (!pondered) QSKIP("the engine does not think on the person's time in this build");
-    w.form->SpeedButton3->click();
+    bool pressed = false;
+    int busy_when_pressed = 0;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+      if (!pressed && g.engine_busy) {
+        pressed = true;
+        w.form->SpeedButton3->click();
+        busy_when_pressed = g.engine_busy;  // the click only asked the search to stop
+      }
+    });
+    watch.start(20);
+    w.play(32, 28);  // the engine answers, then thinks on the person's time
     QVERIFY(w.wait_person_turn(kWhite));
+    watch.stop();
+    QVERIFY2(pressed, "the engine did not think on the person's time");
+    QCOMPARE(busy_when_pressed, 1);
     QCOMPARE(int(g.engine_busy), 0);
     QCOMPARE(w.cursor(), 0);
     QCOMPARE(w.moves(), 2);
     QCOMPARE(g.sav_terrain, board_of(kInitial));
     QCOMPARE(g.terrain, board_of(kInitial));
+  }
+
+  // A click on the board while the engine thinks on the person's time stops
+  // that search and is then played as if the engine had been idle.
+  void click_while_pondering() {
+    Window w;
+    ALTAIER& g = w.game();
+    g.refl_tps_adv = 1;
+    bool clicked = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+      if (!clicked && g.engine_busy) {
+        clicked = true;
+        g.refl_tps_adv = 0;  // no pondering on the next turn
+        w.click(35);         // 35-30, its only move
+      }
+    });
+    watch.start(20);
+    w.play(32, 28);
+    QVERIFY(w.wait_person_turn(kWhite));
+    watch.stop();
+    QVERIFY2(clicked, "the engine did not think on the person's time");
+    QCOMPARE(move_text(g.record.moves[2]), std::string("35-30"));
+    QCOMPARE(w.moves(), 4);
+    QCOMPARE(g.sav_terrain, g.terrain);
   }
 
   // Closing while the engine searches: the close waits for the search to
@@ -545,21 +577,22 @@ class TestForm1 : public QObject {
     QCOMPARE(g.sav_terrain, board_of(kInitial));
   }
 
-  // Items whose feature comes later say so in a message box.
-  void items_not_built_yet_say_so_data() {
-    QTest::addColumn<QString>("item");
-    for (const char* name : {"Tests1", "Analyserlapartie1", "SeconnecterSocket1", "Inviter1"})
-      QTest::newRow(name) << QString::fromLatin1(name);
-  }
-  void items_not_built_yet_say_so() {
-    QFETCH(QString, item);
-    Window w;
-    auto* action = w.form->findChild<QAction*>(item);
-    QVERIFY(action);
-    action->trigger();
+  // A language file replaces the menus' captions, the labels the game
+  // writes and the messages.
+  void language_file() {
+    Window w(true, {"&Fichier=&File", "&Nouvelle Partie=&New game", "Trait aux Blancs=White to move",
+                    "Fin de la partie=Game over", "Blancs gagnent=White wins",
+                    "Lancer Tests=Run tests", "Reculer=Back"});
+    QCOMPARE(w.form->Fichier1->title(), QStringLiteral("&File"));
+    QCOMPARE(w.form->NouvellePartie1->title(), QStringLiteral("&New game"));
+    QCOMPARE(w.form->Tests1->text(), QStringLiteral("Run tests"));
+    QCOMPARE(w.form->SpeedButton3->toolTip(), QStringLiteral("Back"));
+    QCOMPARE(w.form->LblTrait->text(), QStringLiteral("White to move"));
+    QCOMPARE(w.form->Reculer1->text(), QStringLiteral("&Reculer"));  // a key of its own
+    // Black to move without a piece: White has won.
+    w.game().setup_position(3, kBlack, position_text({28}));
     w.settle();
-    QCOMPARE(w.messages.size(), size_t{1});
-    QVERIFY(w.messages[0].find("pas encore disponible") != std::string::npos);
+    QCOMPARE(w.messages, std::vector<std::string>{"Game over: White wins"});
   }
 
   // Every command that carries a deferred code, given while the engine
