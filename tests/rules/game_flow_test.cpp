@@ -287,7 +287,9 @@ TEST(MoveList, LinesHoldWhiteThenBlackAndANewMoveCutsTheRest) {
     const auto& lines = f.game->screen.lines;
     ASSERT_EQ(lines.size(), static_cast<size_t>((played + 1) / 2));
     EXPECT_EQ(lines[0], "  1 - " + f.recorded(0) + "  " + f.recorded(1));
-    if (played == 5) EXPECT_EQ(lines[2], "  3 - " + f.recorded(4) + "       ");
+    if (played == 5) {
+      EXPECT_EQ(lines[2], "  3 - " + f.recorded(4) + "       ");
+    }
     EXPECT_EQ(f.game->screen.selected, static_cast<int>(lines.size()) - 1);
 
     while (f.game->record.block.cursor > 2) f.game->go_back();  // mode 3: one half-move each
