@@ -9,6 +9,9 @@
 #include <map>
 #include <sstream>
 
+#include <unistd.h>
+
+#include "../engine/run_cli.h"
 #include "rules/game_flow.h"
 #include "support/language.h"
 #include "support/text_decoding.h"
@@ -306,6 +309,57 @@ TEST_F(GameAnalysis, RealSearchJudgesAShortGame) {
   EXPECT_NE(r.find("profondeur"), std::string::npos);
   EXPECT_EQ(game->terrain, game->sav_terrain);
   EXPECT_EQ(game->record.block.cursor, 2);
+}
+
+// altai-cli analyse: a game of a PDN file judged with the real search into
+// the folder given, an old report replaced without a question; a game the
+// file does not hold or a bad number changes nothing.
+TEST(AnalyseCli, WritesTheReportAndRefusesBadGameNumbers) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("altai_analyse_cli_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "out");
+  std::ofstream(dir / "partie.pdn", std::ios::binary)
+      << "[Event \"Essai CLI\"]\n[White \"Jan\"]\n[Black \"Piet\"]\n[Result \"*\"]\n\n"
+         "1. 32-28 19-23 2. 28x19 14x23 *\n\n";  // a game ends at an empty line
+  const fs::path report = dir / "out" / kReportFileName;
+  std::ofstream(report, std::ios::binary) << "old";
+  auto read = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+
+  int status = -1;
+  const std::string out =
+      testing_support::run_cli_in(dir, "analyse partie.pdn --time 1 --out out", status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("2 move(s) judged"), std::string::npos) << out;
+  const std::string html = read(report);
+  EXPECT_NE(html.find("Essai CLI"), std::string::npos) << html.substr(0, 300);
+  EXPECT_NE(html.find("32-28"), std::string::npos);
+  EXPECT_NE(html.find("28x19"), std::string::npos);
+
+  struct Bad {
+    const char* args;
+    int status;
+    const char* message;
+  };
+  const Bad bad[] = {
+      {"--game 0", 2, "--game needs a game number from 1"},
+      {"--game deux", 2, "--game needs a game number from 1"},
+      {"--game 3", 1, "the file holds 1 game(s), not 3"},
+  };
+  for (const Bad& b : bad) {
+    std::ofstream(report, std::ios::binary) << "old";
+    const std::string text = testing_support::run_cli_in(
+        dir, std::string("analyse partie.pdn --time 1 --out out ") + b.args, status);
+    EXPECT_EQ(status, b.status) << b.args << ": " << text;
+    EXPECT_NE(text.find(b.message), std::string::npos) << b.args << ": " << text;
+    EXPECT_EQ(read(report), "old") << b.args;
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace
