@@ -2,6 +2,7 @@
 // replies, "Machine Joue", navigation and replay, the rule for commands that
 // arrive while work runs, clocks, switches, the items not built yet.
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,6 +14,7 @@
 #include <QtTest>
 
 #include "app/form_cadence.h"
+#include "app/form_config_moteur.h"
 #include "app/form_lancement.h"
 #include "rules/game_flow.h"
 #include "rules/mailbox.h"
@@ -517,6 +519,30 @@ class TestForm1 : public QObject {
     QCOMPARE(g.nb_coups, 40);
     s = read_settings(w.ini_path());
     QCOMPARE(s.nb_minutes, 10);
+  }
+
+  // "Moteur": the boxes start from the game's switches; Valider writes them
+  // and sets them, so that the engine stops pondering from its next turn.
+  void engine_dialog() {
+    Window w;
+    ALTAIER& g = w.game();
+    g.refl_tps_adv = 1;
+    bool ticked = false;
+    QTimer::singleShot(0, this, [&] {
+      TForm_Config_moteur* d = w.form->Form_Config_moteur;
+      ticked = d->Chk_Refl_tps_adv->isChecked() && d->Chk_BibF->isChecked();
+      d->Chk_Refl_tps_adv->setChecked(false);
+      d->Button1->click();
+    });
+    w.form->Moteur1->trigger();
+    QVERIFY(ticked);
+    QCOMPARE(int(g.refl_tps_adv), 0);
+    const Settings s = read_settings(w.ini_path());
+    QCOMPARE(int(s.refl_tps_adv), 0);
+    QCOMPARE(int(s.bib_finales), 1);  // shown only, written back as it was
+    w.play(32, 28);
+    QVERIFY(w.wait_person_turn(kWhite));  // no pondering: the turn is idle
+    QCOMPARE(int(g.engine_busy), 0);
   }
 
   // The display switches: ticks, game flags and the settings file.
