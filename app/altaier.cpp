@@ -21,6 +21,7 @@
 #include "app/clipboard_export.h"
 #include "app/form1.h"
 #include "app/pdn_commands.h"
+#include "dxp/dxp_link.h"
 #include "rules/game_flow.h"
 #include "rules/time_control.h"
 #include "support/language.h"
@@ -128,7 +129,11 @@ void ALTAIER::show_search_info(const SearchReport& r, const std::string& text) {
   f.Lbl_coup_attendu->setText(refl_tps_adv && expected ? qs(move_text(expected_move)) : QString());
 }
 
-void ALTAIER::game_over(int result) { flow_game_over(result); }
+void ALTAIER::game_over(int result) {
+  // A game over the link ends through the link: no result box.
+  DxpLink* link = form_.dxp_link();
+  if (!link || !link->take_game_over(result)) flow_game_over(result);
+}
 
 void ALTAIER::report_error(int code, const std::string& text) { flow_report_error(code, text); }
 

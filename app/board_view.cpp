@@ -23,6 +23,7 @@
 
 #include "app/altaier.h"
 #include "app/form1.h"
+#include "dxp/dxp_link.h"
 #include "rules/board.h"
 
 using namespace altai;
@@ -310,6 +311,8 @@ void ALTAIER::show_move(const Move& move, int side) {
   }
   show_piece_counts();
   pump_messages();
+  // Over the link, this program's moves go to the peer.
+  if (DxpLink* link = form_.dxp_link()) link->move_shown(move, side);
 }
 
 // ---------------------------------------------------------------------------

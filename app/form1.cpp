@@ -36,6 +36,7 @@
 #include "app/pdn_commands.h"
 #include "app/pictures.h"
 #include "app/translate.h"
+#include "dxp/dxp_link.h"
 #include "rules/game_flow.h"
 #include "rules/mailbox.h"
 #include "support/language.h"
@@ -48,6 +49,8 @@ namespace {
 
 // The event that carries a posted command to the window (window message 1037).
 constexpr QEvent::Type kCommandEvent = static_cast<QEvent::Type>(kCommandMessage);
+// The event the DXP library's notice becomes (window message 2232).
+constexpr QEvent::Type kDxpEvent = static_cast<QEvent::Type>(2232);
 
 // ---------------------------------------------------------------------------
 // Toolbar glyphs, drawn by code.
@@ -412,14 +415,8 @@ void TForm1::build_menus() {
 
   PopupDXP = new QMenu(this);
   PopupDXP->setObjectName(QStringLiteral("PopupDXP"));
-  auto dxp_item = [&](const char* name, const char* caption) {
-    const QString text = QString::fromUtf8(caption);
-    return item(PopupDXP, name, caption, [this, text] {
-      game_->not_available(QString(text).remove(QLatin1Char('&')).toStdString());
-    });
-  };
-  maitre1 = dxp_item("maitre1", "Maitre");
-  Esclave1 = dxp_item("Esclave1", "Esclave");
+  maitre1 = item(PopupDXP, "maitre1", "Maitre", [this] { Esclave1Click(maitre1); });
+  Esclave1 = item(PopupDXP, "Esclave1", "Esclave", [this] { Esclave1Click(Esclave1); });
   auto* roles = new QActionGroup(this);
   for (QAction* a : {maitre1, Esclave1}) {
     a->setCheckable(true);
@@ -427,15 +424,19 @@ void TForm1::build_menus() {
   }
   maitre1->setChecked(true);
   PopupDXP->addSeparator();
-  SeconnecterSocket1 = dxp_item("SeconnecterSocket1", "Se connecter Socket");
-  SeconnecterNULLModem1 = dxp_item("SeconnecterNULLModem1", "Se connecter NULL Modem");
+  SeconnecterSocket1 = item(PopupDXP, "SeconnecterSocket1", "Se connecter Socket",
+                            [this] { SeconnecterSocket1Click(); });
+  SeconnecterNULLModem1 = item(PopupDXP, "SeconnecterNULLModem1", "Se connecter NULL Modem",
+                               [this] { SeconnecterNULLModem1Click(); });
   PopupDXP->addSeparator();
-  attendre_invitation1 = dxp_item("attendre_invitation1", "Attendre invitation");
+  attendre_invitation1 = item(PopupDXP, "attendre_invitation1", "Attendre invitation",
+                              [this] { attendre_invitation1Click(); });
   attendre_invitation1->setEnabled(false);
   PopupDXP->addSeparator();
-  Inviter1 = dxp_item("Inviter1", "Inviter");
+  Inviter1 = item(PopupDXP, "Inviter1", "Inviter", [this] { Inviter1Click(); });
   PopupDXP->addSeparator();
-  Fermerconnexion1 = dxp_item("Fermerconnexion1", "Fermer connexion");
+  Fermerconnexion1 =
+      item(PopupDXP, "Fermerconnexion1", "Fermer connexion", [this] { Fermerconnexion1Click(); });
 }
 
 void TForm1::build_toolbar() {
@@ -731,6 +732,25 @@ void TForm1::FormCreate() {
   pions3d1->setChecked(g.pieces_3d != 0);
   afficherlanotation1->setChecked(settings_.aff_num_cases == 1);
 
+  // The DXP link with its settings; arrivals come as events from the
+  // library's thread, their records wait for the idle pass.
+  dxp_ = std::make_unique<DxpLink>(g);
+  dxp_->dxp_name = settings_.dxp_name;
+  dxp_->ip = settings_.ip;
+  dxp_->port_com = settings_.port_com;
+  dxp_->nb_parties = settings_.nb_parties;
+  dxp_->on_status = [this](const std::string& text) {
+    Panel2->setText(QString::fromStdString(text));
+    Panel2->show();
+  };
+  dxp_->on_caption = [this](const std::string& name) {
+    setWindowTitle(QString::fromStdString(name));
+  };
+  dxp_->on_notify = [this] { QCoreApplication::postEvent(this, new QEvent(kDxpEvent)); };
+  dxp_idle_timer_ = new QTimer(this);
+  dxp_idle_timer_->setSingleShot(true);
+  connect(dxp_idle_timer_, &QTimer::timeout, this, [this] { dxp_idle(); });
+
   // 6.
   if (!bottom_caption_.isEmpty()) LabelRelief5->set_texte(bottom_caption_);
 
@@ -743,6 +763,8 @@ void TForm1::FormCreate() {
 
 void TForm1::FormDestroy() {
   Timer1->stop();
+  if (dxp_idle_timer_) dxp_idle_timer_->stop();
+  dxp_.reset();  // disconnects and unloads the library
   mailbox_.reset();
   game_.reset();
 }
@@ -773,6 +795,14 @@ void TForm1::closeEvent(QCloseEvent* e) {
 // Commands, the mailbox and the work that lets events run
 
 bool TForm1::event(QEvent* e) {
+  if (e->type() == kDxpEvent) {
+    // A record arrived: into the queue now, handled when the window is idle.
+    if (dxp_ && !closing_) {
+      dxp_->arrival();
+      if (!dxp_->queue.empty() && !dxp_idle_timer_->isActive()) dxp_idle_timer_->start(0);
+    }
+    return true;
+  }
   if (e->type() != kCommandEvent) return QMainWindow::event(e);
   --mailbox_events_;
   if (closing_ || !mailbox_) return true;
@@ -795,6 +825,19 @@ void TForm1::schedule_mailbox() {
     ++mailbox_events_;
     QCoreApplication::postEvent(this, new QEvent(kCommandEvent));
   }
+}
+
+void TForm1::dxp_idle() {
+  if (closing_ || !dxp_ || dxp_->queue.empty() || dxp_->dxp_active == 0) return;
+  // Never inside other work, a search, a pondering, a dialog, or before the
+  // commands already posted.
+  if (working() || game_->engine_busy || mailbox_events_ > 0 || !mailbox_->empty() ||
+      QApplication::activeModalWidget() != nullptr) {
+    dxp_idle_timer_->start(20);
+    return;
+  }
+  run_work([this] { dxp_->handle_queue(); });
+  if (!closing_ && dxp_ && !dxp_->queue.empty()) dxp_idle_timer_->start(0);
 }
 
 bool TForm1::run_work(const std::function<void()>& body) {
@@ -959,7 +1002,43 @@ void TForm1::Apropos2Click() { Form_A_propos->exec(); }
 // ---------------------------------------------------------------------------
 // Toolbar
 
-void TForm1::SpeedButton5Click() { drop_down(PopupDXP, SpeedButton5); }
+void TForm1::SpeedButton5Click() {
+  dxp_->load_dxp_library();
+  drop_down(PopupDXP, SpeedButton5);
+}
+
+// ---------------------------------------------------------------------------
+// The DXP menu. These commands have no deferred code: they run at once.
+
+void TForm1::Esclave1Click(QAction* sender) {
+  sender->setChecked(true);
+  Inviter1->setEnabled(sender == maitre1);
+  attendre_invitation1->setEnabled(sender == Esclave1);
+}
+
+void TForm1::dxp_connection_items(bool connected) {
+  for (QAction* a : {maitre1, Esclave1, SeconnecterSocket1, SeconnecterNULLModem1})
+    a->setEnabled(!connected);
+}
+
+void TForm1::SeconnecterSocket1Click() {
+  dxp_connection_items(dxp_->connect_socket(maitre1->isChecked()));
+}
+
+void TForm1::SeconnecterNULLModem1Click() {
+  dxp_connection_items(dxp_->connect_nulmodem(maitre1->isChecked()));
+}
+
+void TForm1::attendre_invitation1Click() { dxp_->wait_invitation(); }
+
+void TForm1::Inviter1Click() {
+  if (dxp_->dxp_master) dxp_->invite();
+}
+
+void TForm1::Fermerconnexion1Click() {
+  dxp_->close_connection();
+  dxp_connection_items(false);
+}
 
 void TForm1::SpeedButton6Click() { drop_down(PopupPP, SpeedButton6); }
 
@@ -1057,6 +1136,8 @@ bool TForm1::TabbedNotebook1Change(int new_page) {
 
 void TForm1::FormMouseDown(int button, int x, int y) {
   if (closing_ || !game_) return;
+  // In a game over the link the other side's moves come from the peer.
+  if (dxp_ && dxp_->dxp_active != 0 && dxp_->game_running && !game_->setup_mode) return;
   if (game_->engine_busy) {
     game_->board_click(button, x, y);  // saved and replayed once the search stops
     return;

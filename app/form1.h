@@ -44,6 +44,7 @@ class TLabelRelief;
 
 namespace altai {
 class D_BAL;
+class DxpLink;
 }
 
 class TForm1 : public QMainWindow {
@@ -62,6 +63,8 @@ class TForm1 : public QMainWindow {
   // The settings read when the window was made (DXP and test-suite keys are
   // kept here for their commands).
   const altai::Settings& settings() const { return settings_; }
+  // The DXP link of the game object; null before the window is made.
+  altai::DxpLink* dxp_link() { return dxp_.get(); }
 
   // True while a command, a replay or a move's animation runs.
   bool working() const { return work_depth_ > 0; }
@@ -86,6 +89,13 @@ class TForm1 : public QMainWindow {
   void Aide1Click();
   void Apropos2Click();
   void SpeedButton5Click();
+  // The DXP menu.
+  void Esclave1Click(QAction* sender);  // "Maitre" or "Esclave"
+  void SeconnecterSocket1Click();
+  void SeconnecterNULLModem1Click();
+  void attendre_invitation1Click();
+  void Inviter1Click();
+  void Fermerconnexion1Click();
   void SpeedButton6Click();
   void SpeedButton9Click();   // start of the game
   void SpeedButton3Click();   // back
@@ -212,6 +222,10 @@ class TForm1 : public QMainWindow {
   void after_end_of_game();
   // Posts the events the waiting commands of the mailbox need.
   void schedule_mailbox();
+  // The DXP link's idle pass: one received record when nothing else runs.
+  void dxp_idle();
+  // After a connection attempt (true connected) or its close.
+  void dxp_connection_items(bool connected);
   // Page 2 entered: the displayed board becomes the set-up board; the game's
   // position is kept for "Annuler".
   void begin_setup();
@@ -220,6 +234,8 @@ class TForm1 : public QMainWindow {
 
   std::unique_ptr<ALTAIER> game_;
   std::unique_ptr<altai::D_BAL> mailbox_;
+  std::unique_ptr<altai::DxpLink> dxp_;
+  QTimer* dxp_idle_timer_ = nullptr;
   altai::Settings settings_;
   int work_depth_ = 0;
   int held_command_ = 0;      // code waiting for the running work, 0 none
