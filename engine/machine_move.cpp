@@ -81,6 +81,7 @@ void ALTAI::prepare_search(int side) {
   root.saved_square_sum = square_sum;
   // 5.
   search_start = seconds_now();
+  search_start_tick = std::chrono::steady_clock::now();
   time_out = 0;
 }
 
@@ -235,9 +236,7 @@ void ALTAI::machine_move(int side) {
     //     about an eighth of a second at the speed just measured.
     set_board(search_board);
     taken_count.fill(0);
-    const int64_t spent = std::max<int64_t>(1, seconds_now() - search_start);
-    pump_interval = static_cast<uint32_t>(
-        std::max<uint64_t>(15000, node_count / static_cast<uint64_t>(spent) / 8));
+    recalibrate_pump();
   }
 
   // 12. Report, charge the time, play.

@@ -234,6 +234,7 @@ void ALTAI::analyse_move(int origin, int destination, int seconds, int side, int
 
   // 2.
   search_start = seconds_now();
+  search_start_tick = std::chrono::steady_clock::now();
   time_out = 0;
   time_allocated = seconds <= 0 || seconds > kMaxAllocation ? 1 : seconds;
   tt_clear();
@@ -329,8 +330,7 @@ void ALTAI::analyse_move(int origin, int destination, int seconds, int side, int
   if (aborted && last_line.count > 0) search_line = last_line;
   show_search_info(analysis_report, line_text());
   const int64_t spent = std::max<int64_t>(1, seconds_now() - search_start);
-  pump_interval = static_cast<uint32_t>(
-      std::max<uint64_t>(15000, node_count / static_cast<uint64_t>(spent) / 8));
+  recalibrate_pump();
   SearchReport closing = analysis_report;
   closing.seconds = static_cast<double>(seconds_now() - search_start);
   closing.nodes = node_count;

@@ -6,6 +6,7 @@
 //
 // The search knows no draw rule: draws come only from the endgame databases
 // and the evaluation.
+#include <algorithm>
 #include <cstring>
 
 #include "rules/altai.h"
@@ -78,6 +79,17 @@ void ALTAI::set_pv_hint(const PvLine& line) {
   pv_hint.fill(empty);
   for (int k = 0; k < line.count && k + 1 < kPlies; ++k)
     pv_hint[static_cast<size_t>(k + 1)] = line.moves[k];
+}
+
+void ALTAI::recalibrate_pump() {
+  using std::chrono::milliseconds;
+  const int64_t ms = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() -
+                                                              search_start_tick)
+                         .count();
+  // Under a tenth of a second the rate is too noisy: count it as one second.
+  const uint64_t per_second =
+      ms < 100 ? node_count : node_count * 1000 / static_cast<uint64_t>(ms);
+  pump_interval = static_cast<uint32_t>(std::max<uint64_t>(15000, per_second / 8));
 }
 
 void ALTAI::arm_clock() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -303,6 +304,9 @@ class ALTAI {
   void set_pv_hint(const PvLine& line);
   // Arms the clock test for the node count and pump_interval in force.
   void arm_clock();
+  // After a search: pump_interval := about an eighth of the nodes searched
+  // per second (at least 15000), the rate measured from search_start_tick.
+  void recalibrate_pump();
   // At or past the armed count: true when the clock is to be read at this
   // node; re-arms for the next one.
   bool clock_due();
@@ -313,6 +317,9 @@ class ALTAI {
   uint64_t next_clock_node = 0;  // next node count at which the clock is read
   uint8_t time_out = 0;
   int64_t search_start = 0;     // wall clock, whole seconds
+  // Start of the search on the millisecond clock: whole seconds would
+  // overestimate the rate of a search that ran 1.9 s as 1 s and pump too rarely.
+  std::chrono::steady_clock::time_point search_start_tick{};
   int32_t time_allocated = 0;   // seconds
   uint8_t ponder_active = 0;    // the clock is ignored and stop_requested polled
   volatile uint8_t stop_requested = 0;  // stop request of a pondering search
