@@ -114,10 +114,17 @@ void DxpLink::log_line(const std::string& text) {
 }
 
 bool DxpLink::connect_with_retry(const std::function<int()>& attempt) {
-  if (!have_entry_points_) return false;
+  if (!have_entry_points_ || connecting_) return false;
+  connecting_ = true;
   const std::time_t first = std::time(nullptr);
   int rc = attempt();
-  while (rc == -1 && std::time(nullptr) - first <= connect_retry_seconds) rc = attempt();
+  // The window keeps its events between attempts (each failed one lasts at
+  // least a quarter of a second in the library).
+  while (rc == -1 && std::time(nullptr) - first <= connect_retry_seconds) {
+    game_.pump_messages();
+    rc = attempt();
+  }
+  connecting_ = false;
   return rc != -1;
 }
 

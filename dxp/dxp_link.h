@@ -131,6 +131,7 @@ class DxpLink {
   void handle(const dxp::Record& record);
   void unload();
   bool connect_with_retry(const std::function<int()>& attempt);
+  bool connecting_ = false;  // a connection is being tried (events run meanwhile)
   bool finish_connection(bool master, bool ok);
   static void notify_trampoline(void* target);
 
