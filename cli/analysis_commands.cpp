@@ -15,18 +15,6 @@ namespace altai::cli {
 
 namespace {
 
-bool parse_number(const std::string& text, int lo, int hi, int& out) {
-  if (text.empty() || text.size() > 9) return false;
-  int v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  if (v < lo || v > hi) return false;
-  out = v;
-  return true;
-}
-
 // Prints the walk's messages and its progress; pictures through the painter
 // when the program was built with it.
 class CliAnalysisView : public AnalysisView {
@@ -58,7 +46,7 @@ int analyse_command(const Args& args) {
     const std::string& a = args[i];
     const bool has_value = i + 1 < args.size();
     if (a == "--game") {
-      if (!has_value || !parse_number(args[++i], 1, 1000000, k))
+      if (!has_value || !parse_int(args[++i], 1, 1000000, k))
         return usage_error("analyse: --game needs a game number from 1");
     } else if (a == "--side") {
       const std::string v = has_value ? args[++i] : "";
@@ -69,7 +57,7 @@ int analyse_command(const Args& args) {
       else
         return usage_error("analyse: --side is white or black");
     } else if (a == "--time") {
-      if (!has_value || !parse_number(args[++i], 0, 99999, t))
+      if (!has_value || !parse_int(args[++i], 0, 99999, t))
         return usage_error("analyse: --time needs whole seconds from 0 to 99999");
       options.time_field = std::to_string(t);
     } else if (a == "--out") {
@@ -129,10 +117,10 @@ int suite_command(const Args& args) {
     const std::string& a = args[i];
     const bool has_value = i + 1 < args.size();
     if (a == "--minutes") {
-      if (!has_value || !parse_number(args[++i], 1, 10000, minutes))
+      if (!has_value || !parse_int(args[++i], 1, 10000, minutes))
         return usage_error("suite: --minutes needs a whole number from 1 to 10000");
     } else if (a == "--moves") {
-      if (!has_value || !parse_number(args[++i], 2, 10000, moves))
+      if (!has_value || !parse_int(args[++i], 2, 10000, moves))
         return usage_error("suite: --moves needs a whole number from 2 to 10000");
     } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
       return usage_error("suite: unknown option " + a);

@@ -17,18 +17,6 @@ constexpr const char* kUsage =
     "usage: altai-cli book build OUT.BIB FILE.pdn... [--plies N] [--min-games K] | "
     "altai-cli book probe [MOVE...] [--book FILE]";
 
-bool parse_number(const std::string& text, int lo, int hi, int& out) {
-  if (text.empty() || text.size() > 9) return false;
-  int v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  if (v < lo || v > hi) return false;
-  out = v;
-  return true;
-}
-
 int build(const Args& args) {
   BookBuildOptions options;
   std::string out;
@@ -37,11 +25,11 @@ int build(const Args& args) {
     const std::string& a = args[i];
     const bool has_value = i + 1 < args.size();
     if (a == "--plies") {
-      if (!has_value || !parse_number(args[++i], 1, kMaxPdnMoves, options.plies))
+      if (!has_value || !parse_int(args[++i], 1, kMaxPdnMoves, options.plies))
         return usage_error("book build: --plies needs a whole number from 1 to " +
                            std::to_string(kMaxPdnMoves));
     } else if (a == "--min-games") {
-      if (!has_value || !parse_number(args[++i], 1, 1000000000, options.min_games))
+      if (!has_value || !parse_int(args[++i], 1, 1000000000, options.min_games))
         return usage_error("book build: --min-games needs a whole number from 1");
     } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
       return usage_error("book build: unknown option " + a);

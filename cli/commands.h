@@ -23,6 +23,9 @@ int dxp_command(const Args& args);
 int suite_command(const Args& args);
 int analyse_command(const Args& args);
 
+// A whole number of at most nine digits from lo to hi; false (out unchanged) otherwise.
+bool parse_int(const std::string& text, int lo, int hi, int& out);
+
 // Prints "altai-cli: <message>" on stderr and returns 2.
 int usage_error(const std::string& message);
 

@@ -20,15 +20,6 @@ constexpr char kUsage[] =
     "[--name NAME] [--depth N] [--timeout SECONDS]\n"
     "       altai-cli dxp --slave [PORT] [--name NAME] [--depth N] [--timeout SECONDS]";
 
-bool parse_number(const std::string& text, int lo, int hi, int& out) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  const int v = std::stoi(text);
-  if (v < lo || v > hi) return false;
-  out = v;
-  return true;
-}
-
 }  // namespace
 
 int dxp_command(const Args& args) {
@@ -44,26 +35,26 @@ int dxp_command(const Args& args) {
     } else if (a == "--slave") {
       slave = true;
       if (has_value && args[i + 1].rfind("--", 0) != 0 &&
-          !parse_number(args[++i], 1, 65535, port))
+          !parse_int(args[++i], 1, 65535, port))
         return usage_error("dxp: the slave's port must be a number from 1 to 65535");
     } else if (a == "--games" && has_value) {
-      if (!parse_number(args[++i], 1, 1000, games))
+      if (!parse_int(args[++i], 1, 1000, games))
         return usage_error("dxp: --games must be a whole number from 1 to 1000");
     } else if (a == "--minutes" && has_value) {
-      if (!parse_number(args[++i], 1, 999, minutes))
+      if (!parse_int(args[++i], 1, 999, minutes))
         return usage_error("dxp: --minutes must be a whole number from 1 to 999");
     } else if (a == "--moves" && has_value) {
-      if (!parse_number(args[++i], 0, 999, moves))
+      if (!parse_int(args[++i], 0, 999, moves))
         return usage_error("dxp: --moves must be a whole number from 0 to 999");
     } else if (a == "--name" && has_value) {
       name = args[++i];
       if (name.empty() || name.size() > kDxpNameMax)
         return usage_error("dxp: --name must have 1 to 32 bytes");
     } else if (a == "--depth" && has_value) {
-      if (!parse_number(args[++i], 1, 60, depth))
+      if (!parse_int(args[++i], 1, 60, depth))
         return usage_error("dxp: --depth must be a whole number from 1 to 60");
     } else if (a == "--timeout" && has_value) {
-      if (!parse_number(args[++i], 1, 86400, timeout))
+      if (!parse_int(args[++i], 1, 86400, timeout))
         return usage_error("dxp: --timeout must be a whole number of seconds from 1 to 86400");
     } else {
       return usage_error(kUsage);

@@ -35,18 +35,6 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-bool parse_count(const std::string& text, int lo, int hi, int& out) {
-  if (text.empty() || text.size() > 9) return false;
-  int v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  if (v < lo || v > hi) return false;
-  out = v;
-  return true;
-}
-
 // Prints one line per finished iteration of the search.
 class SearchPrinter : public HeadlessAltai {
  public:
@@ -70,11 +58,11 @@ int search_command(const Args& args) {
     const std::string& a = args[i];
     const bool has_value = i + 1 < args.size();
     if (a == "--depth") {
-      if (!has_value || !parse_count(args[++i], 1, kPlies - 2, depth))
+      if (!has_value || !parse_int(args[++i], 1, kPlies - 2, depth))
         return usage_error("search: --depth needs a whole number from 1 to " +
                            std::to_string(kPlies - 2));
     } else if (a == "--time") {
-      if (!has_value || !parse_count(args[++i], 1, 1000000, seconds))
+      if (!has_value || !parse_int(args[++i], 1, 1000000, seconds))
         return usage_error("search: --time needs a whole number of seconds from 1 to 1000000");
     } else if (a == "--book") {
       if (!has_value) return usage_error("search: --book needs a file name");
@@ -120,7 +108,7 @@ int search_command(const Args& args) {
 int bench_command(const Args& args) {
   int depth = kBenchDepth;
   if (args.size() == 2 && args[0] == "--depth") {
-    if (!parse_count(args[1], 1, kPlies - 2, depth))
+    if (!parse_int(args[1], 1, kPlies - 2, depth))
       return usage_error("bench: --depth needs a whole number from 1 to " +
                          std::to_string(kPlies - 2));
   } else if (!args.empty()) {

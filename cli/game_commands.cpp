@@ -16,18 +16,6 @@ namespace altai::cli {
 
 namespace {
 
-bool parse_count(const std::string& text, int lo, int hi, int& out) {
-  if (text.empty() || text.size() > 9) return false;
-  int v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  if (v < lo || v > hi) return false;
-  out = v;
-  return true;
-}
-
 // A person's move typed as "32-28", "28x19" or "28x19x10" (squares 1-50
 // joined by '-' or 'x'): the legal move with its first and last squares,
 // first generated; -1 when the text is not a move or no legal move fits.
@@ -67,14 +55,14 @@ int play_command(const Args& args) {
     const std::string& a = args[i];
     const bool has_value = i + 1 < args.size();
     if (a == "--mode" && has_value) {
-      if (!parse_count(args[++i], 1, 4, mode))
+      if (!parse_int(args[++i], 1, 4, mode))
         return usage_error("play: --mode must be 1 (engine White), 2 (engine Black), "
                            "3 (two persons) or 4 (engine both sides)");
     } else if (a == "--moves" && has_value) {
-      if (!parse_count(args[++i], 0, kMaxGameMoves, moves))
+      if (!parse_int(args[++i], 0, kMaxGameMoves, moves))
         return usage_error("play: --moves must be a whole number from 0 to 300");
     } else if (a == "--time" && has_value) {
-      if (!parse_count(args[++i], 1, 3600, seconds))
+      if (!parse_int(args[++i], 1, 3600, seconds))
         return usage_error("play: --time must be a whole number of seconds from 1 to 3600");
     } else if (a == "--save" && has_value) {
       save = args[++i];

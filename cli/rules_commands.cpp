@@ -10,18 +10,6 @@ namespace altai::cli {
 
 namespace {
 
-bool parse_int(const std::string& text, int lo, int hi, int& out) {
-  if (text.empty() || text.size() > 9) return false;
-  int v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  if (v < lo || v > hi) return false;
-  out = v;
-  return true;
-}
-
 std::string move_line(const Move& m) {
   std::string line = move_text(m);
   for (int i = 0; i <= kMaxCaptured && m.captured[i] != 0; ++i)
@@ -39,6 +27,18 @@ void load(ALTAI& game, const Position& p) {
 }
 
 }  // namespace
+
+bool parse_int(const std::string& text, int lo, int hi, int& out) {
+  if (text.empty() || text.size() > 9) return false;
+  int v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
 
 int usage_error(const std::string& message) {
   std::fprintf(stderr, "altai-cli: %s\n", message.c_str());
