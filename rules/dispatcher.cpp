@@ -15,6 +15,9 @@ void D_BAL::handle(int code, int32_t parameter) {
   const int side = parameter == kWhite ? kWhite : kBlack;
   switch (code) {
     case kCmdEngineMove:
+      // A move asked for before a navigation or a new game may be for the
+      // side that no longer has the move: the chain goes on from the newer one.
+      if (g.side_after(g.record.block.cursor) != side) break;
       v.set_busy_cursor(true);
       g.show_side_to_move(side);
       g.start_clock(side);
