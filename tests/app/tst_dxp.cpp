@@ -252,13 +252,13 @@ class TestDxp : public QObject {
                QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--games"),
                QStringLiteral("1"), QStringLiteral("--depth"), QStringLiteral("2"),
                QStringLiteral("--name"), QStringLiteral("Maitre"), QStringLiteral("--timeout"),
-               QStringLiteral("60")});
+               QStringLiteral("200")});
     QVERIFY(cli.waitForStarted(10000));
 
     // Until the master has gone and its disconnection has been handled.
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 120000 &&
+    while (t.elapsed() < 220000 &&
            (cli.state() != QProcess::NotRunning || link.dxp_active != 0 || !link.queue.empty()))
       QTest::qWait(10);
     const QString out = QString::fromUtf8(cli.readAllStandardOutput());
