@@ -42,6 +42,8 @@ const Command kCommands[] = {
     {"analyse", altai::cli::analyse_command,
      "analyse FILE.pdn [--game K] [--side white|black] [--time T] [--out DIR]\n"
      "                                                  analyse a game into analyse.html"},
+    {"hub", altai::cli::hub_command,
+     "hub [NAME=VALUE...]                   our engine on stdin/stdout, Hub protocol (book=false)"},
 };
 
 void print_help() {

@@ -1,0 +1,135 @@
+// Our engine under limits on the millisecond clock.
+#include "hub/engine_search.h"
+
+#include "rules/fen.h"
+
+namespace altai::hub {
+
+OptionResult set_option(EngineOptions& options, const std::string& name, const std::string& value,
+                        std::string& error) {
+  const auto read_bool = [&](bool& field) {
+    if (value == "true" || value == "false") {
+      field = value == "true";
+      return OptionResult::Set;
+    }
+    error = name + " is true or false, not \"" + value + "\"";
+    return OptionResult::BadValue;
+  };
+  if (name == "book") return read_bool(options.book);
+  return OptionResult::Unknown;
+}
+
+std::vector<std::string> option_declarations(const EngineOptions& options) {
+  return {std::string("param name=book value=") + (options.book ? "true" : "false") + " type=bool"};
+}
+
+TimedEngine::TimedEngine(const EngineOptions& options) {
+  apply(options);
+  set_game(initial_position().board, kWhite, {});
+}
+
+void TimedEngine::apply(const EngineOptions& options) {
+  options_ = options;
+  if (options_.book && !book.is_open()) book_open();
+}
+
+void TimedEngine::set_game(const Board& start, int start_side, const std::vector<Move>& moves) {
+  start_ = start;
+  start_side_ = start_side;
+  moves_ = moves;
+  set_board(start);
+  GameRecordBlock& b = record.block;
+  b = GameRecordBlock{};
+  for (int s = 0; s < kSquares; ++s) b.start_position[s] = start[s];
+  b.start_side = start_side;
+  game_plies = 0;
+  int side = start_side;
+  for (const Move& m : moves) {
+    record_move(m, side);
+    make_move(m, side, 0);
+    side = 1 - side;
+  }
+  position_ = terrain;
+  side_ = side;
+  set_board(position_);
+}
+
+double TimedEngine::since(Clock::time_point t) const {
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+void TimedEngine::arm(double soft, double hard) {
+  armed_ = Clock::now();
+  soft_ = soft;
+  hard_ = hard;
+}
+
+SearchOutcome TimedEngine::think(const SearchLimits& limits) {
+  SearchOutcome out;
+  set_game(start_, start_side_, moves_);
+  ply = 1;
+  if (generate_moves(side_) == 0) return out;
+
+  // The book walks the record from the initial position only.
+  const bool from_start = start_ == initial_position().board && start_side_ == kWhite;
+  bib_ouvertures = options_.book && limits.use_book && from_start ? 1 : 0;
+  max_depth_limit = limits.depth;
+  fixed_allocation = 1000000;  // the deadlines below end the search
+  ponder_active = 0;
+  stop_now_ = false;
+  node_limit_ = limits.nodes;
+  started_ = Clock::now();
+  arm(limits.soft, limits.hard);
+  // Polls and deadline checks about every thousand searched moves.
+  pump_interval = 1000;
+
+  machine_move(side_);
+
+  out.seconds = since(started_);
+  out.has_move = search_line.count > 0;
+  if (!out.has_move) return out;
+  out.move = search_line.moves[0];
+  out.score = report.score;
+  out.depth = report.depth;
+  out.nodes = node_count;
+  out.from_book = report.depth == 0 && bib_ouvertures;
+  // machine_move played the move on terrain: the reply must be legal there.
+  if (search_line.count > 1) {
+    ply = 0;
+    const int n = generate_moves(1 - side_);
+    for (int k = 0; k < n; ++k)
+      if (same_move(move_list(0)[k], search_line.moves[1])) {
+        out.has_ponder = true;
+        out.ponder = move_list(0)[k];
+        break;
+      }
+  }
+  set_game(start_, start_side_, moves_);
+  return out;
+}
+
+void TimedEngine::pump_messages() {
+  if (on_poll) on_poll();
+  const double spent = since(armed_);
+  if (stop_now_ || (hard_ > 0 && spent >= hard_) ||
+      (node_limit_ > 0 && static_cast<long long>(node_count) >= node_limit_))
+    time_out = 1;
+}
+
+void TimedEngine::show_search_info(const SearchReport& r, const std::string&) {
+  if (r.marker != ' ' || r.closing) return;
+  if (on_info) {
+    SearchInfo info;
+    info.depth = r.depth;
+    info.score = r.score;
+    info.nodes = r.nodes;
+    info.seconds = since(started_);
+    info.pv.assign(search_line.moves, search_line.moves + search_line.count);
+    on_info(info);
+  }
+  // Between iterations: the stop flags and the soft deadline end the deepening.
+  pump_messages();
+  if (time_out || (soft_ > 0 && since(armed_) >= soft_)) user_stop = 1;
+}
+
+}  // namespace altai::hub
