@@ -5,18 +5,24 @@
 #include <cstring>
 
 #include "rules/altai.h"
+#include "support/large_memory.h"
 
 namespace altai {
 
-TtTables::TtTables()
-    : entries_(static_cast<TtEntry*>(std::calloc(2 * kTtEntries, sizeof(TtEntry)))) {
+namespace {
+constexpr size_t kTtBytes = 2 * kTtEntries * sizeof(TtEntry);
+}  // namespace
+
+TtTables::TtTables() : entries_(static_cast<TtEntry*>(allocate_large(kTtBytes))) {
   if (!entries_) {
     std::fprintf(stderr, "altai: not enough memory for the transposition tables\n");
     std::exit(1);
   }
 }
 
-void TtTables::clear() { std::memset(entries_.get(), 0, 2 * kTtEntries * sizeof(TtEntry)); }
+void TtTables::Free::operator()(TtEntry* p) const { free_large(p, kTtBytes); }
+
+void TtTables::clear() { std::memset(entries_.get(), 0, kTtBytes); }
 
 void ALTAI::tt_clear() {
   tt_tables.clear();

@@ -54,9 +54,9 @@ class TtTables {
 
  private:
   struct Free {
-    void operator()(TtEntry* p) const { std::free(p); }
+    void operator()(TtEntry* p) const;
   };
-  // Allocated with calloc so that pages never touched stay unmapped zeros.
+  // Pages never touched stay unmapped zeros.
   std::unique_ptr<TtEntry[], Free> entries_;
 };
 
