@@ -98,6 +98,8 @@ class ALTAIER : public altai::ALTAI, public altai::GameView {
   void clear_entry_marks();   // marked squares drawn empty, marks cleared
   void frame_square(int s);   // magenta frame of the last move
   void show_last_move();
+  void unframe_last_move();            // the last move's squares redrawn without frames
+  void frame_new_last_move(const altai::Move& move);  // move becomes the framed last move
   // A pause of ms lasts ms / 2 milliseconds (scaled by animation_percent);
   // the screen keeps painting, clicks and keys wait.
   void pause(int ms);
@@ -157,6 +159,9 @@ class ALTAIER : public altai::ALTAI, public altai::GameView {
  private:
   void play_entered_move(int r);      // a move entered with one click
   void complete_entered_move(int r);  // the last click of a move
+  // The person's move r into the game, the screen's board checked against
+  // the game's (mismatch the error text), then the turn to the other side.
+  void commit_entered_move(int r, const altai::Move& move, const char* mismatch);
   void draw_number(QImage& target, QPoint at, int s) const;
 
   TForm1& form_;

@@ -262,6 +262,20 @@ void ALTAIER::show_last_move() {
   frame_square(last_move_to);
 }
 
+void ALTAIER::unframe_last_move() {
+  if (!montrer_coup || last_move_from < 0) return;
+  draw_square(sav_terrain[static_cast<size_t>(last_move_from)], last_move_from);
+  draw_square(sav_terrain[static_cast<size_t>(last_move_to)], last_move_to);
+}
+
+void ALTAIER::frame_new_last_move(const Move& move) {
+  if (!montrer_coup) return;
+  last_move_from = move.from;
+  last_move_to = move.to;
+  frame_square(move.from);
+  frame_square(move.to);
+}
+
 void ALTAIER::show_move(const Move& move, int side) {
   // 1-2.
   if (side == engine_side && beep_on_move) play_sound();
@@ -273,10 +287,7 @@ void ALTAIER::show_move(const Move& move, int side) {
   blink(path[0]);
 
   // 4. The last move loses its frames.
-  if (montrer_coup && last_move_from >= 0) {
-    draw_square(sav_terrain[static_cast<size_t>(last_move_from)], last_move_from);
-    draw_square(sav_terrain[static_cast<size_t>(last_move_to)], last_move_to);
-  }
+  unframe_last_move();
 
   // 5. Step by step along the path, crossing out each piece taken.
   const uint8_t code = sav_terrain[move.from];
@@ -303,12 +314,7 @@ void ALTAIER::show_move(const Move& move, int side) {
   }
 
   // 8-9.
-  if (montrer_coup) {
-    last_move_from = move.from;
-    last_move_to = move.to;
-    frame_square(move.from);
-    frame_square(move.to);
-  }
+  frame_new_last_move(move);
   show_piece_counts();
   pump_messages();
   // Over the link, this program's moves go to the peer.

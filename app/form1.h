@@ -12,6 +12,7 @@
 // after it, and a close waits for it to end.
 #pragma once
 
+#include <QEvent>
 #include <QMainWindow>
 #include <QString>
 #include <functional>
@@ -203,6 +204,9 @@ class TForm1 : public QMainWindow {
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  // The event the DXP library's notice becomes (window message 2232).
+  static constexpr QEvent::Type kDxpEvent = static_cast<QEvent::Type>(2232);
+
   void build_menus();
   void build_toolbar();
   void build_right_frame();

@@ -19,20 +19,10 @@
 namespace {
 
 QLabel* text_label(QWidget* parent, const char* name, const char* text, QRect geometry) {
-  auto* l = new QLabel(QString::fromUtf8(text), parent);
-  l->setObjectName(QString::fromLatin1(name));
-  l->setGeometry(geometry);
+  QLabel* l = make_label(parent, name, QString::fromUtf8(text), geometry);
   l->setAlignment(Qt::AlignCenter);
   l->setWordWrap(true);
   return l;
-}
-
-QFrame* frame(QWidget* parent, const char* name, QRect geometry, int style) {
-  auto* f = new QFrame(parent);
-  f->setObjectName(QString::fromLatin1(name));
-  f->setGeometry(geometry);
-  f->setFrameStyle(style);
-  return f;
 }
 
 void set_text_colour(QLabel* l, const QColor& c) {
@@ -46,26 +36,19 @@ void set_text_colour(QLabel* l, const QColor& c) {
 QUrl TForm_A_propos::web_address() { return QUrl(QStringLiteral(ALTAI_WEB_ADDRESS)); }
 
 TForm_A_propos::TForm_A_propos(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-  setObjectName(QStringLiteral("Form_A_propos"));
-  setFont(form_font());
-  setWindowTitle(QStringLiteral("A propos de ALTAI"));
-  setModal(true);
+    : QDialog(parent, kDialogFlags) {
+  set_up_dialog(this, "Form_A_propos", QStringLiteral("A propos de ALTAI"), QSize());
   resize(285, 355);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, QColor(0xE3, 0xDF, 0xE0));  // colour value 14737379
   setPalette(pal);
   setAutoFillBackground(true);
 
-  Image1 = new QLabel(this);
-  Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setGeometry(10, 8, 48, 48);
+  Image1 = make_label(this, "Image1", QString(), QRect(10, 8, 48, 48));
   Image1->setPixmap(QPixmap::fromImage(altai_icon_image(48)));
-  Image2 = new QLabel(this);
-  Image2->setObjectName(QStringLiteral("Image2"));
-  Image2->setGeometry(66, 8, 209, 48);
+  Image2 = make_label(this, "Image2", QString(), QRect(66, 8, 209, 48));
   Image2->setPixmap(about_logo(QSize(209, 48)));
-  Bevel1 = frame(this, "Bevel1", QRect(8, 62, 269, 2), QFrame::HLine | QFrame::Sunken);
+  Bevel1 = make_frame(this, "Bevel1", QRect(8, 62, 269, 2), QFrame::HLine | QFrame::Sunken);
 
   Label1 = text_label(this, "Label1", "Programme écrit par l'équipe ALTAI", QRect(8, 70, 269, 18));
   Label4 = text_label(this, "Label4", "", QRect(8, 90, 269, 18));
@@ -77,25 +60,21 @@ TForm_A_propos::TForm_A_propos(QWidget* parent)
   Label4->setCursor(Qt::PointingHandCursor);
   Label4->installEventFilter(this);
 
-  Bevel3 = frame(this, "Bevel3", QRect(8, 114, 269, 50), QFrame::Box | QFrame::Sunken);
-  Image3 = new QLabel(this);
-  Image3->setObjectName(QStringLiteral("Image3"));
-  Image3->setGeometry(14, 123, 32, 32);
+  Bevel3 = make_frame(this, "Bevel3", QRect(8, 114, 269, 50), QFrame::Box | QFrame::Sunken);
+  Image3 = make_label(this, "Image3", QString(), QRect(14, 123, 32, 32));
   Image3->setPixmap(king_picture(32));
   Label2 = text_label(this, "Label2",
                       "À tous ceux qui font vivre le jeu de dames, dans les clubs et ailleurs.",
                       QRect(50, 118, 222, 42));
   Label5 = text_label(this, "Label5", "Et à ceux qui le découvrent.", QRect(8, 170, 269, 18));
 
-  Bevel2 = frame(this, "Bevel2", QRect(8, 196, 269, 110), QFrame::Box | QFrame::Sunken);
+  Bevel2 = make_frame(this, "Bevel2", QRect(8, 196, 269, 110), QFrame::Box | QFrame::Sunken);
   Label3 = text_label(this, "Label3",
                       "Cette édition pour Linux reprend le programme écrit d'abord pour un autre "
                       "système : mêmes règles, mêmes fichiers, même moteur.",
                       QRect(16, 204, 253, 94));
 
-  Button1 = new QPushButton(QStringLiteral("&Fermer"), this);
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setGeometry(105, 318, 75, 25);
+  Button1 = make_button(this, "Button1", QStringLiteral("&Fermer"), QRect(105, 318, 75, 25));
   Button1->setDefault(true);
   connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -104,8 +83,7 @@ TForm_A_propos::TForm_A_propos(QWidget* parent)
   // Creation: translate; the note is hidden and the box shortened to a
   // window height of 260 (the client area without the usual title bar),
   // with the button at 195.
-  TranslateComponents(this);
-  setWindowTitle(tr_altai(windowTitle()));
+  translate_form(this);
   Bevel2->hide();
   Label3->hide();
   setFixedSize(285, 234);

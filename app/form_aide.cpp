@@ -5,6 +5,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "app/form_style.h"
 #include "app/pictures.h"
 #include "app/translate.h"
 
@@ -41,8 +42,7 @@ TForm_Aide::TForm_Aide(QWidget* parent) : QWidget(parent, Qt::Window) {
   layout->addWidget(Browser);
   layout->addLayout(buttons);
 
-  TranslateComponents(this);
-  setWindowTitle(tr_altai(windowTitle()));
+  translate_form(this);
   Browser->setSource(manual_url());
 }
 

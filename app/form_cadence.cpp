@@ -7,72 +7,34 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 
 #include "app/form_style.h"
 #include "app/translate.h"
 #include "support/ini_file.h"
 
-namespace {
-
-QLineEdit* digit_field(QWidget* parent, const char* name, int max_length, QRect geometry) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QString::fromLatin1(name));
-  e->setMaxLength(max_length);
-  e->setGeometry(geometry);
-  // Pasted text must be digits too.
-  e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
-  return e;
-}
-
-QLabel* label(QWidget* parent, const char* name, const char* text, QRect geometry) {
-  auto* l = new QLabel(QString::fromUtf8(text), parent);
-  l->setObjectName(QString::fromLatin1(name));
-  l->setGeometry(geometry);
-  return l;
-}
-
-}  // namespace
-
 TForm_Cadence::TForm_Cadence(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-  setObjectName(QStringLiteral("Form_Cadence"));
-  setFont(form_font());
-  setWindowTitle(QStringLiteral("Niveau de jeu"));
-  setFixedSize(265, 128);
-  setModal(true);
+    : QDialog(parent, kDialogFlags) {
+  set_up_dialog(this, "Form_Cadence", QStringLiteral("Niveau de jeu"), QSize(265, 128));
+  Bevel1 = make_frame(this, "Bevel1", QRect(0, 0, 265, 128), QFrame::Panel | QFrame::Raised);
+  Bevel2 = make_frame(this, "Bevel2", QRect(8, 8, 249, 76), QFrame::Box | QFrame::Sunken);
 
-  Bevel1 = new QFrame(this);
-  Bevel1->setObjectName(QStringLiteral("Bevel1"));
-  Bevel1->setGeometry(0, 0, 265, 128);
-  Bevel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  Bevel2 = new QFrame(this);
-  Bevel2->setObjectName(QStringLiteral("Bevel2"));
-  Bevel2->setGeometry(8, 8, 249, 76);
-  Bevel2->setFrameStyle(QFrame::Box | QFrame::Sunken);
+  Label1 = make_label(this, "Label1", "Nombre de coups", QRect(20, 18, 110, 20));
+  Ed_nb_cps = make_digit_field(this, "Ed_nb_cps", 3, QRect(136, 16, 40, 22));
+  Label2 = make_label(this, "Label2", "En", QRect(20, 48, 30, 20));
+  Ed_nb_min = make_digit_field(this, "Ed_nb_min", 4, QRect(56, 46, 48, 22));
+  Label3 = make_label(this, "Label3", "minutes", QRect(112, 48, 70, 20));
 
-  Label1 = label(this, "Label1", "Nombre de coups", QRect(20, 18, 110, 20));
-  Ed_nb_cps = digit_field(this, "Ed_nb_cps", 3, QRect(136, 16, 40, 22));
-  Label2 = label(this, "Label2", "En", QRect(20, 48, 30, 20));
-  Ed_nb_min = digit_field(this, "Ed_nb_min", 4, QRect(56, 46, 48, 22));
-  Label3 = label(this, "Label3", "minutes", QRect(112, 48, 70, 20));
-
-  chkbox_Fischer = new QCheckBox(QStringLiteral("Fischer,    plus"), this);
-  chkbox_Fischer->setObjectName(QStringLiteral("chkbox_Fischer"));
-  chkbox_Fischer->setGeometry(20, 92, 110, 20);
-  Ed_FischerSec = digit_field(this, "Ed_FischerSec", 4, QRect(132, 90, 40, 22));
-  Label4 = label(this, "Label4", "secondes  / coup", QRect(178, 92, 90, 20));
+  chkbox_Fischer =
+      make_check(this, "chkbox_Fischer", QStringLiteral("Fischer,    plus"), QRect(20, 92, 110, 20));
+  Ed_FischerSec = make_digit_field(this, "Ed_FischerSec", 4, QRect(132, 90, 40, 22));
+  Label4 = make_label(this, "Label4", "secondes  / coup", QRect(178, 92, 90, 20));
   chkbox_Fischer->hide();
   Ed_FischerSec->hide();
   Label4->hide();
 
-  Button1 = new QPushButton(QStringLiteral("Valider"), this);
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setGeometry(48, 94, 75, 25);
+  Button1 = make_button(this, "Button1", QStringLiteral("Valider"), QRect(48, 94, 75, 25));
   Button1->setDefault(true);
-  Button2 = new QPushButton(QStringLiteral("Annuler"), this);
-  Button2->setObjectName(QStringLiteral("Button2"));
-  Button2->setGeometry(142, 94, 75, 25);
+  Button2 = make_button(this, "Button2", QStringLiteral("Annuler"), QRect(142, 94, 75, 25));
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -85,8 +47,7 @@ TForm_Cadence::TForm_Cadence(QWidget* parent)
     QMessageBox::information(this, caption, text);
   };
 
-  TranslateComponents(this);
-  setWindowTitle(tr_altai(windowTitle()));
+  translate_form(this);
 }
 
 int32_t TForm_Cadence::field_value(const QString& text) {

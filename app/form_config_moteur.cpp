@@ -12,50 +12,32 @@
 namespace {
 
 QCheckBox* box(QWidget* parent, const char* name, const char* text, int y) {
-  auto* b = new QCheckBox(QString::fromUtf8(text), parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setGeometry(18, y, 205, 20);
-  return b;
+  return make_check(parent, name, QString::fromUtf8(text), QRect(18, y, 205, 20));
 }
 
 }  // namespace
 
 TForm_Config_moteur::TForm_Config_moteur(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-  setObjectName(QStringLiteral("Form_Config_moteur"));
-  setFont(form_font());
-  setWindowTitle(QStringLiteral("Configuration du moteur"));
-  setFixedSize(233, 194);
-  setModal(true);
-
-  Bevel1 = new QFrame(this);
-  Bevel1->setObjectName(QStringLiteral("Bevel1"));
-  Bevel1->setGeometry(0, 0, 233, 194);
-  Bevel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  Bevel2 = new QFrame(this);
-  Bevel2->setObjectName(QStringLiteral("Bevel2"));
-  Bevel2->setGeometry(8, 8, 217, 140);
-  Bevel2->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    : QDialog(parent, kDialogFlags) {
+  set_up_dialog(this, "Form_Config_moteur", QStringLiteral("Configuration du moteur"),
+                QSize(233, 194));
+  Bevel1 = make_frame(this, "Bevel1", QRect(0, 0, 233, 194), QFrame::Panel | QFrame::Raised);
+  Bevel2 = make_frame(this, "Bevel2", QRect(8, 8, 217, 140), QFrame::Box | QFrame::Sunken);
 
   // On screen: book, endgame databases, pondering; in tab order the
   // pondering box comes second.
   Chk_biblio = box(this, "Chk_biblio", "Utiliser bibliothèque d'ouvertures", 16);
   Chk_BibF = box(this, "Chk_BibF", "Utiliser bibliothèque de finales", 42);
   Chk_Refl_tps_adv = box(this, "Chk_Refl_tps_adv", "Réflexion sur temps adverse", 68);
-  Label1 = new QLabel(QStringLiteral("Taille en Ko, pour les Hash Tables"), this);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setGeometry(18, 96, 200, 18);
+  Label1 = make_label(this, "Label1", QStringLiteral("Taille en Ko, pour les Hash Tables"),
+                      QRect(18, 96, 200, 18));
   Edit1 = new QLineEdit(QStringLiteral("4000"), this);
   Edit1->setObjectName(QStringLiteral("Edit1"));
   Edit1->setGeometry(18, 116, 64, 22);
 
-  Button1 = new QPushButton(QStringLiteral("Valider"), this);
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setGeometry(30, 158, 75, 25);
+  Button1 = make_button(this, "Button1", QStringLiteral("Valider"), QRect(30, 158, 75, 25));
   Button1->setDefault(true);
-  Button2 = new QPushButton(QStringLiteral("Annuler"), this);
-  Button2->setObjectName(QStringLiteral("Button2"));
-  Button2->setGeometry(128, 158, 75, 25);
+  Button2 = make_button(this, "Button2", QStringLiteral("Annuler"), QRect(128, 158, 75, 25));
   connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -65,8 +47,7 @@ TForm_Config_moteur::TForm_Config_moteur(QWidget* parent)
   setTabOrder(Edit1, Button1);
   setTabOrder(Button1, Button2);
 
-  TranslateComponents(this);
-  setWindowTitle(tr_altai(windowTitle()));
+  translate_form(this);
   Chk_BibF->setEnabled(false);
 }
 

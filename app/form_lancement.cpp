@@ -41,26 +41,15 @@ TFormLancement::TFormLancement(QWidget* parent)
   setPalette(pal);
   setAutoFillBackground(true);
 
-  Panel1 = new QFrame(this);
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  Panel1->setGeometry(0, 0, 277, 216);
-  Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  Panel1 = make_frame(this, "Panel1", QRect(0, 0, 277, 216), QFrame::Panel | QFrame::Raised);
   Panel1->setLineWidth(2);
+  Bevel1 = make_frame(Panel1, "Bevel1", QRect(0, 0, 277, 216), QFrame::Box | QFrame::Sunken);
 
-  Bevel1 = new QFrame(Panel1);
-  Bevel1->setObjectName(QStringLiteral("Bevel1"));
-  Bevel1->setGeometry(0, 0, 277, 216);
-  Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-
-  Image1 = new QLabel(Panel1);
-  Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setGeometry(2, 2, 271, 212);
+  Image1 = make_label(Panel1, "Image1", QString(), QRect(2, 2, 271, 212));
   Image1->setScaledContents(true);
   Image1->setPixmap(splash_picture(QSize(271, 212)));
 
-  Label1 = new QLabel(Panel1);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setGeometry(32, 232, 321, 21);
+  Label1 = make_label(Panel1, "Label1", QString(), QRect(32, 232, 321, 21));
   Label1->setAlignment(Qt::AlignCenter);
   QFont sans(QStringLiteral("MS Sans Serif"));
   sans.setBold(true);
@@ -85,8 +74,7 @@ TFormLancement::TFormLancement(QWidget* parent)
     l->set_skcolor_bas(QColor(0x46, 0xAE, 0x86));
   }
 
-  TranslateComponents(this);
-  setWindowTitle(tr_altai(windowTitle()));
+  translate_form(this);
 
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());

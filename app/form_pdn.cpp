@@ -79,41 +79,18 @@ class PdnGridModel : public QAbstractTableModel {
   QHash<qint64, QString> edits_;
 };
 
-namespace {
-
-QLabel* label(QWidget* parent, const char* name, const char* text, QRect geometry) {
-  auto* l = new QLabel(QString::fromUtf8(text), parent);
-  l->setObjectName(QString::fromLatin1(name));
-  l->setGeometry(geometry);
-  return l;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const char* text, QRect geometry) {
-  auto* b = new QPushButton(QString::fromUtf8(text), parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setGeometry(geometry);
-  return b;
-}
-
-}  // namespace
-
 TForm_PDN::TForm_PDN(altai::ALTAI& game, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      game_(game),
-      picker_(game) {
-  setObjectName(QStringLiteral("Form_PDN"));
-  setFont(form_font());
-  setWindowTitle(QString::fromUtf8(altai::pdn_text::kPickerCaption));
-  setFixedSize(kWidth, kHeight);
-  setModal(true);
+    : QDialog(parent, kDialogFlags), game_(game), picker_(game) {
+  set_up_dialog(this, "Form_PDN", QString::fromUtf8(altai::pdn_text::kPickerCaption),
+                QSize(kWidth, kHeight));
 
-  Label1 = label(this, "Label1", "Veuillez sélectionner une partie dans la liste",
+  Label1 = make_label(this, "Label1", "Veuillez sélectionner une partie dans la liste",
                  QRect(8, 10, 260, 16));
-  Lbl_nb_PDN = label(this, "Lbl_nb_PDN", "", QRect(276, 10, 170, 16));
+  Lbl_nb_PDN = make_label(this, "Lbl_nb_PDN", "", QRect(276, 10, 170, 16));
   QPalette blue = Lbl_nb_PDN->palette();
   blue.setColor(QPalette::WindowText, Qt::blue);
   Lbl_nb_PDN->setPalette(blue);
-  Label2 = label(this, "Label2", "Triée(s) par", QRect(452, 10, 72, 16));
+  Label2 = make_label(this, "Label2", "Triée(s) par", QRect(452, 10, 72, 16));
   CBx_tri = new QComboBox(this);
   CBx_tri->setObjectName(QStringLiteral("CBx_tri"));
   CBx_tri->setGeometry(528, 6, 152, 22);
@@ -142,13 +119,13 @@ TForm_PDN::TForm_PDN(altai::ALTAI& game, QWidget* parent)
   titles->setFixedHeight(kRowHeight + 4);
   for (int c = 0; c < 5; ++c) StringGrid1->setColumnWidth(c, kColumnWidths[c]);
 
-  Label3 = label(this, "Label3",
+  Label3 = make_label(this, "Label3",
                  "Double-cliquer sur une partie pour un aperçu de la position finale sur le damier.",
                  QRect(8, 382, 672, 16));
-  BtValider = button(this, "BtValider", "&Valider", QRect(232, 402, 75, 25));
+  BtValider = make_button(this, "BtValider", "&Valider", QRect(232, 402, 75, 25));
   BtValider->setDefault(true);
-  Button1 = button(this, "Button1", "&Annuler", QRect(380, 402, 75, 25));
-  BtExtract = button(this, "BtExtract", "Extraire", QRect(600, 402, 75, 25));
+  Button1 = make_button(this, "Button1", "&Annuler", QRect(380, 402, 75, 25));
+  BtExtract = make_button(this, "BtExtract", "Extraire", QRect(600, 402, 75, 25));
   BtExtract->hide();
 
   connect(BtValider, &QPushButton::clicked, this, [this] { BtValiderClick(); });
@@ -157,8 +134,7 @@ TForm_PDN::TForm_PDN(altai::ALTAI& game, QWidget* parent)
   connect(StringGrid1, &QTableView::doubleClicked, this, [this] { StringGrid1DblClick(); });
 
   // FormCreate: the texts, then the sort orders, none selected (file order).
-  TranslateComponents(this);
-  setWindowTitle(tr_altai(windowTitle()));
+  translate_form(this);
   CBx_tri->clear();
   for (const std::string& t : altai::PdnPicker::sort_texts()) CBx_tri->addItem(QString::fromStdString(t));
   CBx_tri->setCurrentIndex(-1);

@@ -10,35 +10,12 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 
 #include "app/form_style.h"
 #include "app/translate.h"
 #include "pdn/pdn_texts.h"
 
 namespace {
-
-QLabel* label(QWidget* parent, const char* name, const char* text, QRect geometry) {
-  auto* l = new QLabel(QString::fromUtf8(text), parent);
-  l->setObjectName(QString::fromLatin1(name));
-  l->setGeometry(geometry);
-  return l;
-}
-
-QLineEdit* field(QWidget* parent, const char* name, int max_length, QRect geometry) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QString::fromLatin1(name));
-  e->setMaxLength(max_length);
-  e->setGeometry(geometry);
-  return e;
-}
-
-QGroupBox* group(QWidget* parent, const char* name, const char* title, QRect geometry) {
-  auto* g = new QGroupBox(QString::fromUtf8(title), parent);
-  g->setObjectName(QString::fromLatin1(name));
-  g->setGeometry(geometry);
-  return g;
-}
 
 // The player's colour beside his name: a disc with a dark outline.
 QLabel* circle(QWidget* parent, const char* name, QColor fill, QRect geometry) {
@@ -52,9 +29,7 @@ QLabel* circle(QWidget* parent, const char* name, QColor fill, QRect geometry) {
     const int d = std::min(geometry.width(), geometry.height()) - 2;
     p.drawEllipse(QRectF(1, 1, d, d));
   }
-  auto* l = new QLabel(parent);
-  l->setObjectName(QString::fromLatin1(name));
-  l->setGeometry(geometry);
+  QLabel* l = make_label(parent, name, QString(), geometry);
   l->setPixmap(disc);
   return l;
 }
@@ -62,43 +37,35 @@ QLabel* circle(QWidget* parent, const char* name, QColor fill, QRect geometry) {
 }  // namespace
 
 TFormSav_PDN_::TFormSav_PDN_(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-  setObjectName(QStringLiteral("FormSav_PDN_"));
-  setFont(form_font());
-  setWindowTitle(QStringLiteral("Analyser une partie"));
-  setFixedSize(kWidth, kHeight);
-  setModal(true);
-
-  Bevel1 = new QFrame(this);
-  Bevel1->setObjectName(QStringLiteral("Bevel1"));
-  Bevel1->setGeometry(0, 0, kWidth, kHeight);
-  Bevel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    : QDialog(parent, kDialogFlags) {
+  set_up_dialog(this, "FormSav_PDN_", QStringLiteral("Analyser une partie"), QSize(kWidth, kHeight));
+  Bevel1 = make_frame(this, "Bevel1", QRect(0, 0, kWidth, kHeight), QFrame::Panel | QFrame::Raised);
 
   // Labels on the left of each group, fields from x 88.
-  GroupBox2 = group(this, "GroupBox2", "Circonstances", QRect(8, 8, 340, 136));
-  Label1 = label(GroupBox2, "Label1", "Evénement", QRect(12, 24, 72, 21));
-  Edit_evenement = field(GroupBox2, "Edit_evenement", 100, QRect(88, 22, 240, 21));
-  Label2 = label(GroupBox2, "Label2", "Date", QRect(12, 52, 72, 21));
-  Edit_date = field(GroupBox2, "Edit_date", 10, QRect(88, 50, 90, 21));
-  Label3 = label(GroupBox2, "Label3", "Lieu", QRect(12, 80, 72, 21));
-  Edit_site = field(GroupBox2, "Edit_site", 80, QRect(88, 78, 240, 21));
-  Label4 = label(GroupBox2, "Label4", "Ronde", QRect(12, 108, 72, 21));
-  Edit_ronde = field(GroupBox2, "Edit_ronde", 50, QRect(88, 106, 90, 21));
+  GroupBox2 = make_group(this, "GroupBox2", "Circonstances", QRect(8, 8, 340, 136));
+  Label1 = make_label(GroupBox2, "Label1", "Evénement", QRect(12, 24, 72, 21));
+  Edit_evenement = make_field(GroupBox2, "Edit_evenement", 100, QRect(88, 22, 240, 21));
+  Label2 = make_label(GroupBox2, "Label2", "Date", QRect(12, 52, 72, 21));
+  Edit_date = make_field(GroupBox2, "Edit_date", 10, QRect(88, 50, 90, 21));
+  Label3 = make_label(GroupBox2, "Label3", "Lieu", QRect(12, 80, 72, 21));
+  Edit_site = make_field(GroupBox2, "Edit_site", 80, QRect(88, 78, 240, 21));
+  Label4 = make_label(GroupBox2, "Label4", "Ronde", QRect(12, 108, 72, 21));
+  Edit_ronde = make_field(GroupBox2, "Edit_ronde", 50, QRect(88, 106, 90, 21));
 
-  GroupBox1 = group(this, "GroupBox1", "Partie", QRect(8, 152, 340, 112));
+  GroupBox1 = make_group(this, "GroupBox1", "Partie", QRect(8, 152, 340, 112));
   Shape_blancs = circle(GroupBox1, "Shape_blancs", Qt::white, QRect(40, 22, 20, 20));
-  Edit_blancs = field(GroupBox1, "Edit_blancs", 50, QRect(88, 22, 240, 21));
+  Edit_blancs = make_field(GroupBox1, "Edit_blancs", 50, QRect(88, 22, 240, 21));
   Shape_noirs = circle(GroupBox1, "Shape_noirs", Qt::black, QRect(40, 50, 20, 20));
-  Edit_noirs = field(GroupBox1, "Edit_noirs", 50, QRect(88, 50, 240, 21));
-  Label5 = label(GroupBox1, "Label5", "Résultat", QRect(12, 80, 72, 21));
+  Edit_noirs = make_field(GroupBox1, "Edit_noirs", 50, QRect(88, 50, 240, 21));
+  Label5 = make_label(GroupBox1, "Label5", "Résultat", QRect(12, 80, 72, 21));
   ComboBox1 = new QComboBox(GroupBox1);
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
   ComboBox1->setGeometry(88, 78, 90, 22);
   ComboBox1->addItems({QStringLiteral("1-0"), QStringLiteral("0-1"), QStringLiteral("1/2-1/2"),
                        QStringLiteral("*")});
 
-  GroupBox3 = group(this, "GroupBox3", "Analyse", QRect(8, 272, 340, 80));
-  Label6 = label(GroupBox3, "Label6", "Pour le joueur ", QRect(12, 22, 90, 21));
+  GroupBox3 = make_group(this, "GroupBox3", "Analyse", QRect(8, 272, 340, 80));
+  Label6 = make_label(GroupBox3, "Label6", "Pour le joueur ", QRect(12, 22, 90, 21));
   RadioButton1 = new QRadioButton(QStringLiteral("Blancs"), GroupBox3);
   RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
   RadioButton1->setGeometry(110, 22, 80, 21);
@@ -106,20 +73,13 @@ TFormSav_PDN_::TFormSav_PDN_(QWidget* parent)
   RadioButton2 = new QRadioButton(QStringLiteral("Noirs"), GroupBox3);
   RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
   RadioButton2->setGeometry(200, 22, 80, 21);
-  Label7 = label(GroupBox3, "Label7", "Temps / coup", QRect(12, 50, 90, 21));
-  Edit_temps = field(GroupBox3, "Edit_temps", 5, QRect(110, 48, 50, 21));
-  // Pasted text is held to digits too.
-  Edit_temps->setValidator(
-      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Edit_temps));
+  Label7 = make_label(GroupBox3, "Label7", "Temps / coup", QRect(12, 50, 90, 21));
+  Edit_temps = make_digit_field(GroupBox3, "Edit_temps", 5, QRect(110, 48, 50, 21));
   Edit_temps->installEventFilter(this);
 
-  BtValider = new QPushButton(QStringLiteral("&Valider"), this);
-  BtValider->setObjectName(QStringLiteral("BtValider"));
-  BtValider->setGeometry(84, 368, 75, 25);
+  BtValider = make_button(this, "BtValider", QStringLiteral("&Valider"), QRect(84, 368, 75, 25));
   BtValider->setDefault(true);
-  Button1 = new QPushButton(QStringLiteral("&Annuler"), this);
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setGeometry(196, 368, 75, 25);
+  Button1 = make_button(this, "Button1", QStringLiteral("&Annuler"), QRect(196, 368, 75, 25));
   connect(BtValider, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -136,8 +96,7 @@ TFormSav_PDN_::TFormSav_PDN_(QWidget* parent)
   setTabOrder(BtValider, Button1);
 
   // FormCreate: the texts, the first result, today's date.
-  TranslateComponents(this);
-  setWindowTitle(tr_altai(windowTitle()));
+  translate_form(this);
   ComboBox1->setCurrentIndex(0);
   Edit_date->setText(QString::fromStdString(altai::PdnToday()));
 }

@@ -180,27 +180,13 @@ void ALTAIER::complete_entered_move(int r) {
   if (human_side == kBlack && last > 44) sav_terrain[static_cast<size_t>(last)] = kBlackKing;
   // 2-5.
   entry_marks.fill(0);
-  if (montrer_coup && last_move_from >= 0) {
-    draw_square(sav_terrain[static_cast<size_t>(last_move_from)], last_move_from);
-    draw_square(sav_terrain[static_cast<size_t>(last_move_to)], last_move_to);
-  }
+  unframe_last_move();
   for (int i = 0; i < captured_count(move); ++i) draw_square(kEmpty, move.captured[i]);
   draw_square(sav_terrain[move.to], move.to);
-  if (montrer_coup) {
-    last_move_from = move.from;
-    last_move_to = move.to;
-    frame_square(move.from);
-    frame_square(move.to);
-  }
+  frame_new_last_move(move);
   show_piece_counts();
-  // 6-9. The move into the game.
-  const int side = human_side;
-  opponent_move = move;
-  record_move(move, side);
-  elapsed[static_cast<size_t>(side)] = stop_clock(side);
-  make_move_at(r, 0, side);
-  if (terrain != sav_terrain) report_error(0, "terrain <> sav_terrain (2)");
-  next_turn(1 - side);
+  // 6-9.
+  commit_entered_move(r, move, "terrain <> sav_terrain (2)");
 }
 
 void ALTAIER::play_entered_move(int r) {
@@ -212,10 +198,15 @@ void ALTAIER::play_entered_move(int r) {
   pump_messages();
   pause(50);
   pump_messages();
+  commit_entered_move(r, move, "terrain <> sav_terrain (1)");
+}
+
+void ALTAIER::commit_entered_move(int r, const Move& move, const char* mismatch) {
+  const int side = human_side;
   opponent_move = move;
   record_move(move, side);
   elapsed[static_cast<size_t>(side)] = stop_clock(side);
   make_move_at(r, 0, side);
-  if (terrain != sav_terrain) report_error(0, "terrain <> sav_terrain (1)");
+  if (terrain != sav_terrain) report_error(0, mismatch);
   next_turn(1 - side);
 }

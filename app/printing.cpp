@@ -42,6 +42,21 @@ void begin_page(QPainter& p) {
   p.setBackgroundMode(Qt::TransparentMode);
 }
 
+// The print dialog, then the job named and its painter begun: the number of
+// copies, 0 when nothing is printed. repaint: the window's events run once
+// the dialog has closed.
+int begin_job(TForm1& form, QPrinter& printer, QPainter& p, const QString& title,
+              const QString& subtitle, bool repaint) {
+  printer.setFullPage(true);
+  const int copies = PreparePrinter(form, printer);
+  if (repaint) QCoreApplication::processEvents();
+  if (copies == 0) return 0;
+  printer.setDocName(title + QStringLiteral(" - ") + subtitle);
+  if (!p.begin(&printer)) return 0;
+  begin_page(p);
+  return copies;
+}
+
 }  // namespace
 
 PageGeometry page_geometry(const QPrinter& printer) {
@@ -139,14 +154,10 @@ void DrawPrintFrame(QPainter& painter, int x, int y, int w, int h, int v, int hz
 void PrintMoveList(TForm1& form, const QString& title, const QString& subtitle,
                    const QStringList& lines) {
   QPrinter printer(QPrinter::HighResolution);
-  printer.setFullPage(true);
-  const int copies = PreparePrinter(form, printer);
-  if (copies == 0) return;
-  printer.setDocName(title + QStringLiteral(" - ") + subtitle);
   QPainter p;
-  if (!p.begin(&printer)) return;
+  const int copies = begin_job(form, printer, p, title, subtitle, false);
+  if (copies == 0) return;
   const PageGeometry page = page_geometry(printer);
-  begin_page(p);
   ALTAIER& g = form.game();
   g.go_end(true);
 
@@ -192,15 +203,10 @@ void PrintMoveList(TForm1& form, const QString& title, const QString& subtitle,
 
 void PrintBoard(TForm1& form, const QString& title, const QString& subtitle) {
   QPrinter printer(QPrinter::HighResolution);
-  printer.setFullPage(true);
-  const int copies = PreparePrinter(form, printer);
-  QCoreApplication::processEvents();
-  if (copies == 0) return;
-  printer.setDocName(title + QStringLiteral(" - ") + subtitle);
   QPainter p;
-  if (!p.begin(&printer)) return;
+  const int copies = begin_job(form, printer, p, title, subtitle, true);
+  if (copies == 0) return;
   const PageGeometry page = page_geometry(printer);
-  begin_page(p);
   ALTAIER& g = form.game();
   const int sx = page.dx(15), sy = page.dy(15);
   for (int copy = 0; copy < copies; ++copy) {

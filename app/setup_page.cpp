@@ -48,24 +48,25 @@ void TForm1::end_setup() {
   current_page_ = 0;
 }
 
-void TForm1::BtEffacerClick() {
-  ALTAIER& g = *game_;
-  g.set_board(Board{});
+namespace {
+
+// The set-up board becomes board, on the screen too.
+void put_setup_board(ALTAIER& g, const Board& board) {
+  g.set_board(board);
   g.sav_terrain = g.terrain;
   g.prepare_redraw(true);
   g.repaint_board();
   g.show_piece_counts();
 }
 
+}  // namespace
+
+void TForm1::BtEffacerClick() { put_setup_board(*game_, Board{}); }
+
 void TForm1::BtRemplirClick() {
-  ALTAIER& g = *game_;
   Board board;
   read_position_text(kInitialPositionText, board);
-  g.set_board(board);
-  g.sav_terrain = g.terrain;
-  g.prepare_redraw(true);
-  g.repaint_board();
-  g.show_piece_counts();
+  put_setup_board(*game_, board);
 }
 
 void TForm1::BtValiderClick() {

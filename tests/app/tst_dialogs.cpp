@@ -21,6 +21,13 @@ QWidget* next_tab_stop(QWidget* w, bool skip_disabled = true) {
   return nullptr;
 }
 
+// The dialog's result once opened and one of its buttons clicked.
+int result_of_click(QDialog& d, QPushButton* button) {
+  d.open();
+  QTest::mouseClick(button, Qt::LeftButton);
+  return d.result();
+}
+
 }  // namespace
 
 class TestDialogs : public QObject {
@@ -121,12 +128,8 @@ class TestDialogs : public QObject {
     TForm_Cadence d;
     d.notify = [](const QString&, const QString&) { QFAIL("no message expected"); };
     d.fill({50, 3, 0, 0});
-    d.open();
-    QTest::mouseClick(d.Button2, Qt::LeftButton);
-    QCOMPARE(d.result(), int(QDialog::Rejected));
-    d.open();
-    QTest::mouseClick(d.Button1, Qt::LeftButton);
-    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(result_of_click(d, d.Button2), int(QDialog::Rejected));
+    QCOMPARE(result_of_click(d, d.Button1), int(QDialog::Accepted));
   }
 
   void engine_dialog() {
@@ -155,12 +158,8 @@ class TestDialogs : public QObject {
     d.fill({true, true, true});
     QTest::mouseClick(d.Chk_Refl_tps_adv, Qt::LeftButton);
     QVERIFY(!d.values().refl_tps_adv);
-    d.open();
-    QTest::mouseClick(d.Button1, Qt::LeftButton);
-    QCOMPARE(d.result(), int(QDialog::Accepted));
-    d.open();
-    QTest::mouseClick(d.Button2, Qt::LeftButton);
-    QCOMPARE(d.result(), int(QDialog::Rejected));
+    QCOMPARE(result_of_click(d, d.Button1), int(QDialog::Accepted));
+    QCOMPARE(result_of_click(d, d.Button2), int(QDialog::Rejected));
   }
 
   void about_box() {
@@ -180,9 +179,7 @@ class TestDialogs : public QObject {
     QCOMPARE(opened, QList<QUrl>{TForm_A_propos::web_address()});
     QCOMPARE(d.Label4->palette().color(QPalette::WindowText), QColor(Qt::blue));  // colour restored
 
-    d.open();
-    QTest::mouseClick(d.Button1, Qt::LeftButton);
-    QCOMPARE(d.result(), int(QDialog::Rejected));
+    QCOMPARE(result_of_click(d, d.Button1), int(QDialog::Rejected));
   }
 };
 

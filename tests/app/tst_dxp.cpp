@@ -82,6 +82,17 @@ DxpLink& prepare_link(Window& w) {
   return link;
 }
 
+// The window as slave listening through the menu on a free port, returned.
+int listen_as_slave(Window& w, DxpLink& link) {
+  w.form->drop_down = [](QMenu*, QToolButton*) {};
+  w.form->SpeedButton5Click();
+  w.form->Esclave1->trigger();
+  const int port = free_port();
+  link.slave_host = "0:" + std::to_string(port);
+  w.form->SeconnecterSocket1->trigger();
+  return port;
+}
+
 }  // namespace
 
 class TestDxp : public QObject {
@@ -168,12 +179,7 @@ class TestDxp : public QObject {
     ALTAIER& g = w.game();
     g.max_depth_limit = 2;
     DxpLink& link = prepare_link(w);
-    w.form->drop_down = [](QMenu*, QToolButton*) {};
-    w.form->SpeedButton5Click();
-    w.form->Esclave1->trigger();
-    const int port = free_port();
-    link.slave_host = "0:" + std::to_string(port);
-    w.form->SeconnecterSocket1->trigger();
+    const int port = listen_as_slave(w, link);
 
     const int peer = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -227,12 +233,7 @@ class TestDxp : public QObject {
       ++results;
       result = r;
     };
-    w.form->drop_down = [](QMenu*, QToolButton*) {};
-    w.form->SpeedButton5Click();
-    w.form->Esclave1->trigger();
-    const int port = free_port();
-    link.slave_host = "0:" + std::to_string(port);
-    w.form->SeconnecterSocket1->trigger();
+    const int port = listen_as_slave(w, link);
     QVERIFY(!w.form->SeconnecterSocket1->isEnabled());
 
     // The master: a copy of altai-cli with the library, in a folder of its own.
