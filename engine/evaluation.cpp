@@ -372,7 +372,7 @@ int ALTAI::evaluate(int ply_from_root, int side) {
   if (phase == 3 && kings_w > 0 && kings_b > 0 &&
       ((kings_w == 1 && black_count <= 3) || (kings_b == 1 && white_count <= 3)))
     total /= 4;
-  return total;
+  return ordinary_score(total);
 }
 
 }  // namespace altai

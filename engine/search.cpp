@@ -367,9 +367,11 @@ int ALTAI::search(int ply, int depth, int alpha, int beta, int side, int last_ki
       const int own_king = side == kWhite ? kWhiteKing : kBlackKing;
       const int enemy_man = side == kWhite ? kBlackMan : kWhiteMan;
       const int enemy_king = side == kWhite ? kBlackKing : kWhiteKing;
-      estimate = runaway_score(side) + kManValue * (code_counts[own_man] - code_counts[enemy_man]) +
-                 kKingValue * (code_counts[own_king] - code_counts[enemy_king]) +
-                 (side == kWhite ? square_sum : -square_sum);
+      // On the evaluation's scale, like the alpha it is compared with.
+      estimate = ordinary_score(
+          runaway_score(side) + kManValue * (code_counts[own_man] - code_counts[enemy_man]) +
+          kKingValue * (code_counts[own_king] - code_counts[enemy_king]) +
+          (side == kWhite ? square_sum : -square_sum));
       have_estimate = true;
     }
     return estimate;

@@ -16,6 +16,26 @@ inline constexpr int kLost = 20000;         // no legal move at ply p scores p -
 inline constexpr int kDecided = 19000;      // beyond +-kDecided the game is decided
 inline constexpr uint8_t kEmptySlot = 99;   // origin byte of an empty killer or hint
 
+// Ordinary scores, those of the evaluation, stay within +-kEvalLimit: below
+// kDecided and every endgame-database win, and far from the window bounds,
+// whatever the material (fifty kings would count 90000). Up to kEvalKnee a
+// score is the evaluation's sum itself; beyond, the excess counts a
+// sixteenth, so more material still scores more, until the limit.
+inline constexpr int kEvalKnee = 12000;
+inline constexpr int kEvalLimit = 18000;
+// A database win scores at least kLost - 127 - 100 (distance, ply), a loss
+// at ply p is p - kLost with p <= 100.
+static_assert(kEvalLimit + 1000 <= kDecided && kDecided < kLost - 127 - 100);
+
+inline constexpr int ordinary_score(int sum) {
+  const int size = sum < 0 ? -sum : sum;
+  if (size <= kEvalKnee) return sum;
+  const int kept = size - kEvalKnee >= 16 * (kEvalLimit - kEvalKnee)
+                       ? kEvalLimit
+                       : kEvalKnee + (size - kEvalKnee) / 16;
+  return sum < 0 ? -kept : kept;
+}
+
 // A principal variation: the moves of a line from the node that owns it.
 inline constexpr int kPvCapacity = 101;
 struct PvLine {

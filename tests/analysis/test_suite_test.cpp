@@ -223,5 +223,21 @@ TEST(SuiteCli, RunsTheShippedSuite) {
   fs::remove_all(dir);
 }
 
+// One white king against forty black kings, a line the fuzzer once found:
+// the material alone exceeded the search's window and stopped the program.
+TEST(SuiteCli, KingAgainstFortyKingsIsSearched) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("altai_suite_kings_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(ALTAI_SOURCE_DIR) / "tests/fuzz/corpus_suite/king_against_forty_kings.txt",
+                dir / "kings.txt");
+  int status = -1;
+  const std::string out = testing_support::run_cli_in(dir, "suite kings.txt --moves 60", status);
+  fs::remove_all(dir);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("0 trouvés sur 1 tests"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace altai

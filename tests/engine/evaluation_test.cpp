@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -348,6 +349,49 @@ TEST(Evaluation, WorkedPositions) {
   }
   auto chain = prepared("W:W32,37,41:B21,3");
   EXPECT_EQ(chain->chain_score(), 10);
+}
+
+// Whatever the material, the evaluation stays inside the ordinary band, far
+// from the decided scores, and more material still scores more.
+TEST(Evaluation, StaysInTheOrdinaryBand) {
+  const char* positions[] = {
+      "W:WK46:BK1-45,47-50",  // one king against forty-nine, the board full
+      "W:WK1:BK10-49",        // one king against forty
+      "W:WK1-15:B36",         // fifteen kings against one man
+      "W:W15:BK36-50",
+      "W:W26-50:B1-25",       // fifty men
+      "W:WK1-50:B",           // fifty kings and nothing against them
+      "W:W6-50:BK1",
+  };
+  for (const char* fen : positions) {
+    for (int side : {kWhite, kBlack}) {
+      auto game = prepared(fen);
+      const int v = game->evaluate(0, side);
+      EXPECT_LE(v, kEvalLimit) << fen << " side " << side;
+      EXPECT_GE(v, -kEvalLimit) << fen << " side " << side;
+    }
+  }
+  // One king more is still worth something, beyond the point where the sum
+  // is compressed.
+  for (int kings = 14; kings < 40; ++kings) {
+    const std::string fewer = "W:WK1-" + std::to_string(kings) + ":B46";
+    const std::string more = "W:WK1-" + std::to_string(kings + 1) + ":B46";
+    EXPECT_LT(prepared(fewer)->evaluate(0, kWhite), prepared(more)->evaluate(0, kWhite)) << more;
+    EXPECT_GT(prepared(fewer)->evaluate(0, kBlack), prepared(more)->evaluate(0, kBlack)) << more;
+  }
+  // The scale: the sum itself up to the knee, never decreasing, odd, and
+  // bounded by the limit up to the largest sums.
+  int last = ordinary_score(-200000);
+  for (int sum = -200000; sum <= 200000; ++sum) {
+    const int v = ordinary_score(sum);
+    ASSERT_GE(v, last) << sum;
+    ASSERT_LE(std::abs(v), kEvalLimit) << sum;
+    ASSERT_EQ(ordinary_score(-sum), -v) << sum;
+    if (std::abs(sum) <= kEvalKnee) {
+      ASSERT_EQ(v, sum);
+    }
+    last = v;
+  }
 }
 
 // Phase 2 adds the safety of the men, phase 3 leaves it out; with the

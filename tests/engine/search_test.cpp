@@ -232,6 +232,62 @@ TEST(Search, TakingTheLastPieceScoresTheOpponentsLossAndEndsTheDeepening) {
   EXPECT_EQ(g->black_count, 0);
 }
 
+// Positions no game reaches, as the set-up page, a suite or a FEN can give
+// them: every depth searches without an abort and plays a legal move, or
+// reports the loss of a side without one. A score beyond the ordinary band
+// is a decided one (no database knows these), never material.
+TEST(Search, ExtremePositionsSearchAndPlayLegallyAtEveryDepth) {
+  const char* positions[] = {
+      "WK46:BK1-45,47-50",  // one king against forty-nine: nobody can move
+      "WK1:BK10-49",        // one king against forty kings
+      "WK1-15:B36",         // fifteen kings against one man
+      "W15:BK36-50",
+      "W26-50:B1-25",       // fifty men that cannot move
+      "WK46:B1-40,42-45",   // one king against forty-four men
+      "W6-50:BK1",
+  };
+  for (const char* pieces : positions) {
+    for (const char* to_move : {"W:", "B:"}) {
+      const std::string fen = std::string(to_move) + pieces;
+      const Position p = parse(fen);
+      const int side = p.side;
+      auto g = game_at(fen);
+      g->fixed_allocation = 1000;
+      for (int depth = 1; depth <= 12; ++depth) {
+        g->set_board(p.board);
+        g->record.block.cursor = 0;
+        g->record.block.move_count = 0;
+        g->reports.clear();
+        g->results.clear();
+        g->max_depth_limit = depth;
+        const auto moves = legal_moves(*g, side);
+        g->machine_move(side);
+        const std::string where = fen + " depth " + std::to_string(depth);
+        for (const SearchReport& r : g->reports) {
+          const int size = std::abs(r.score);
+          EXPECT_TRUE(r.score == kSingleMove || size <= kEvalLimit ||
+                      (size > kDecided && size < kLost))
+              << where << " score " << r.score;
+        }
+        if (moves.empty()) {
+          EXPECT_EQ(g->results, std::vector<int>{side == kWhite ? 0 : 2}) << where;
+          EXPECT_EQ(g->record.block.cursor, 0) << where;
+          EXPECT_EQ(g->terrain, p.board) << where;
+          continue;
+        }
+        EXPECT_TRUE(g->results.empty()) << where;
+        ASSERT_EQ(g->record.block.cursor, 1) << where;
+        EXPECT_TRUE(is_listed(moves, g->record.moves[0])) << where;
+        auto expected = std::make_unique<HeadlessAltai>();
+        expected->set_board(p.board);
+        expected->make_move(g->record.moves[0], side, 1);
+        EXPECT_EQ(g->terrain, expected->terrain) << where;
+        EXPECT_EQ(summary_differences(*g), "") << where;
+      }
+    }
+  }
+}
+
 TEST(Search, AllocatesNothing) {
   if (!ALTAI_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocations are not counted under the sanitizers";
   int side = 0;
