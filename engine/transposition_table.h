@@ -35,7 +35,12 @@ static_assert(offsetof(TtEntry, key_low) == 0 && offsetof(TtEntry, key_high) == 
               offsetof(TtEntry, from) == 13 && offsetof(TtEntry, to) == 14 &&
               offsetof(TtEntry, horizon) == 16);
 
-inline constexpr int kTtBits = 21;
+// 2^21 slots a side (40 MiB each). A build may ask for fewer: the fuzz
+// targets do, so that clearing the tables before each search costs little.
+#ifndef ALTAI_TT_BITS
+#define ALTAI_TT_BITS 21
+#endif
+inline constexpr int kTtBits = ALTAI_TT_BITS;
 inline constexpr size_t kTtEntries = size_t{1} << kTtBits;  // per side
 inline constexpr uint32_t kTtSlotMask = (uint32_t{1} << kTtBits) - 1;
 

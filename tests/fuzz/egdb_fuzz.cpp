@@ -4,10 +4,12 @@
 // rest fills the files over and over.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,14 +30,21 @@ namespace {
     }                                                                      \
   } while (0)
 
-// The tables are opened from the working folder: a folder of our own.
+// The tables are opened from the working folder: a folder of our own,
+// removed when the fuzzer ends normally.
 struct Folder {
-  Folder() {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("altai_egdb_fuzz_" + std::to_string(getpid()));
+  Folder()
+      : dir(std::filesystem::temp_directory_path() /
+            ("altai_egdb_fuzz_" + std::to_string(getpid()))) {
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
   }
+  ~Folder() {
+    std::error_code ec;
+    std::filesystem::current_path(dir.parent_path(), ec);
+    std::filesystem::remove_all(dir, ec);
+  }
+  std::filesystem::path dir;
 };
 
 // Endings to look up and to search: White to move in each.
@@ -61,7 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data[t] == 0) continue;
     const size_t length = data[t] == 255 ? f.size : f.size * data[t] / 256;
     bytes.assign(length, 0);
-    for (size_t i = 0; i < length && fill_size > 0; ++i) bytes[i] = fill[i % fill_size];
+    // The fill repeated, a block at a time (a loop per byte would cost more
+    // than the rest of the run).
+    for (size_t at = 0; fill_size > 0 && at < length; at += fill_size)
+      std::memcpy(bytes.data() + at, fill, std::min(fill_size, length - at));
     std::FILE* out = std::fopen(f.name, "wb");
     require(out != nullptr);
     require(std::fwrite(bytes.data(), 1, length, out) == length);
