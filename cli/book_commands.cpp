@@ -52,10 +52,10 @@ int build(const Args& args) {
     }
   }
   std::printf(
-      "games %d used %d skipped %d (no result %d, set-up position %d, no legal move %d)"
-      " cut at an illegal move %d\n",
-      report.games, report.used, report.no_result + report.set_up + report.empty, report.no_result,
-      report.set_up, report.empty, report.cut);
+      "games %d used %d skipped %d (no result %d, set-up position %d, no legal move %d, refused "
+      "%d) cut at an illegal move %d\n",
+      report.games, report.used, report.no_result + report.set_up + report.empty + report.refused,
+      report.no_result, report.set_up, report.empty, report.refused, report.cut);
   const size_t moves = builder.book_moves(options);
   if (moves == 0) {
     std::fprintf(

@@ -25,7 +25,8 @@ const Command kCommands[] = {
      "                                                  search and play the side to move"},
     {"bench", altai::cli::bench_command, "bench [--depth N]                     search the bench positions"},
     {"pdn", altai::cli::pdn_command,
-     "pdn FILE [--write OUT]                load every game of a PDN file (and append them to OUT)"},
+     "pdn FILE [--write OUT] [--list]       load every game of a PDN file (and append them to OUT),\n"
+     "                                                  or only list them"},
     {"egdb", altai::cli::egdb_command,
      "egdb generate [DIR] | egdb probe FEN  make the endgame databases / look a position up"},
     {"book", altai::cli::book_command,

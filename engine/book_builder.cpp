@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
 
 #include "pdn/pdn_reader.h"
-#include "pdn/text_lines.h"
 #include "rules/altai.h"
 #include "rules/fen.h"
 
@@ -50,11 +50,9 @@ bool BookBuilder::add_pdn_file(ALTAI& game, const std::string& path, int plies,
     error = "cannot open " + path;
     return false;
   }
-  PdnScan scan;
-  {
-    LineReader lines(file, 0);
-    scan = ScanPdnLines(lines);
-  }
+  std::error_code ignored;
+  const auto size = std::filesystem::file_size(path, ignored);
+  const PdnScan scan = ScanPdnFile(file, ignored ? 0 : static_cast<int64_t>(size));
   if (std::ferror(file)) {
     std::fclose(file);
     error = "cannot read " + path;
@@ -70,43 +68,39 @@ bool BookBuilder::add_pdn_file(ALTAI& game, const std::string& path, int plies,
       ++report.no_result;
       continue;
     }
-    if (!entry.fen.empty()) {
-      std::string position;
-      int side = kWhite;
-      if (!ParseFen(entry.fen, position, side) || position != initial || side != kWhite) {
-        ++report.set_up;
-        continue;
-      }
-    }
     PdnMoveText text;
-    if (fseeko(file, static_cast<off_t>(entry.move_text_position), SEEK_SET) == 0) {
-      LineReader lines(file, entry.move_text_position);
-      text = ReadPdnMoveText(lines, entry.result, scan.utf8);
+    ReadPdnGameMoveText(file, entry, scan.utf8, text);
+    if (entry.variant != PdnVariant::None || text.refusal.failure != PdnLoadFailure::None) {
+      ++report.refused;
+      continue;
+    }
+    std::string position;
+    int side = kWhite;
+    PdnRefusal bad_fen;
+    if (!PdnStartPosition(entry, text, position, side, bad_fen)) {
+      ++report.refused;
+      continue;
+    }
+    if (position != initial || side != kWhite) {
+      ++report.set_up;
+      continue;
     }
     if (static_cast<int>(text.moves.size()) > plies) text.moves.resize(static_cast<size_t>(plies));
-    // Which of the captures that share their ends to play, as the game
-    // loader chooses them.
+    // Which of the captures that fit a move to play, as the game loader
+    // chooses them.
     const std::vector<int> choices = ChoosePdnMoves(game, initial, kWhite, text.moves);
     game.set_board(start);
-    int side = kWhite;
     std::vector<uint16_t> codes;
     for (size_t i = 0; i < text.moves.size(); ++i) {
-      int origin, destination;
-      ParsePdnSquares(text.moves[i], origin, destination);
-      int found = game.find_move(side, origin, destination);
-      const Move* list = game.move_list(0);
-      for (int k = found + 1, seen = 0; found >= 0 && k < game.move_count(0) && seen < choices[i];
-           ++k)
-        if (list[k].from == origin && list[k].to == destination) {
-          found = k;
-          ++seen;
-        }
-      if (found < 0) {
+      int matches[64];
+      const int n = MatchPdnMove(game, side, text.moves[i], matches, 64);
+      if (n == 0) {
         ++report.cut;
         break;
       }
-      codes.push_back(static_cast<uint16_t>(book_code(origin, destination)));
-      game.make_move(list[found], side, 0);
+      const Move move = game.move_list(0)[matches[std::min(choices[i], n - 1)]];
+      codes.push_back(static_cast<uint16_t>(book_code(move.from, move.to)));
+      game.make_move(move, side, 0);
       side = 1 - side;
     }
     if (codes.empty()) {

@@ -33,6 +33,7 @@ struct BookGamesReport {
   int used = 0;       // games that added moves
   int no_result = 0;  // skipped: result neither a win nor a draw
   int set_up = 0;     // skipped: started from another position
+  int refused = 0;    // skipped: another variant, or a move text or FEN the reader refuses
   int cut = 0;        // used up to a move that is not legal
   int empty = 0;      // skipped: not one legal move
 };

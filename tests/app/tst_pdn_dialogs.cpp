@@ -409,10 +409,9 @@ class TestPdnDialogs : public QObject {
     const QString missing = QString::fromStdString(path("missing.pdn"));
     QTest::newRow("missing file")
         << QString() << QStringList{QString::fromUtf8(text::kOpenFailed) + missing, text::kReadError};
-    QTest::newRow("no empty line after the last game")
-        << "[White \"A\"]\n[Black \"B\"]\n[Result \"1-0\"]\n\n1. 32-28 1-0" << QStringList{text::kReadError};
-    QTest::newRow("header without Result")
-        << "[White \"A\"]\n[Black \"B\"]\n\n1. 32-28 1-0\n\n" << QStringList{text::kReadError};
+    QTest::newRow("words and a comment, no game")
+        << "hello world\n{ 1. 32-28 1-0 }\n" << QStringList{text::kReadError};
+    QTest::newRow("escape lines only") << "% 1. 32-28\n%[White \"A\"]\n" << QStringList{text::kReadError};
     QTest::newRow("not PDN at all") << "\x01\x02\xff\xfe garbage\n\n\n" << QStringList{text::kReadError};
   }
   void load_command_unreadable_files() {

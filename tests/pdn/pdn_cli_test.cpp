@@ -43,9 +43,10 @@ TEST(PdnCli, OneLinePerGameAndTheTotals) {
   EXPECT_EQ(r.status, 1) << "a game failed";
   EXPECT_EQ(r.out, (std::vector<std::string>{
                        "1 Jan - Piet 1-0 2/2 ok",
-                       "2 Ann - Bo * 2/3 failed: move 3 28-23 is not legal",
+                       "2 Ann - Bo * 2/3 failed: game 2, move 2.: 28-23 is not legal",
                        "games 2 loaded 1 failed 1"}));
-  EXPECT_EQ(test::read_file(dir.file("PDN.log")), "coup : 28-23\r\n");
+  EXPECT_EQ(test::read_file(dir.file("PDN.log")),
+            "coup : 28-23\r\nPartie 2, coup 2. : 28-23 n'est pas légal\r\n");
 
   // The loaded game was appended to OUT and reads back alone.
   const CliRun again = run_cli(dir, {"pdn", dir.file("out.pdn")});
@@ -68,11 +69,11 @@ TEST(PdnCli, BadArgumentsAndFiles) {
   EXPECT_NE(missing.err.find("Pb d'ouverture du fichier "), std::string::npos) << missing.err;
 
   const std::string empty = dir.file("empty.pdn");
-  test::write_file(empty, "[White \"x\"]\n[Black \"y\"]\n1. 32-28 *\n");
+  test::write_file(empty, "no game here, only words\n{ and a comment }\n");
   const CliRun none = run_cli(dir, {"pdn", empty});
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.out, (std::vector<std::string>{"games 0 loaded 0 failed 0"}));
-  EXPECT_NE(none.err.find("no complete game"), std::string::npos) << none.err;
+  EXPECT_NE(none.err.find("no game in"), std::string::npos) << none.err;
 }
 
 }  // namespace

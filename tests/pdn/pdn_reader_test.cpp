@@ -8,7 +8,6 @@
 
 #include "pdn/pdn_reader.h"
 #include "pdn/pdn_texts.h"
-#include "pdn/text_lines.h"
 #include "support/language.h"
 #include "tests/pdn/pdn_test_support.h"
 
@@ -35,8 +34,7 @@ std::string game_text(std::string_view white, std::string_view black, std::strin
 }
 
 PdnScan scan_text(std::string_view text, int capacity = MAX_PARTIES_PDN) {
-  LineReader lines(text);
-  return ScanPdnLines(lines, capacity);
+  return ScanPdnText(text, capacity);
 }
 
 std::vector<std::string> whites(const PdnScan& scan) {
@@ -50,7 +48,7 @@ using Names = std::vector<std::string>;
 // ---------------------------------------------------------------------------
 // Scan
 
-TEST(PdnScan, GamesAreCountedAtTheEmptyLineAfterTheirMoveText) {
+TEST(PdnScan, GamesEndAtTheirResultTheNextTagsOrTheEndOfTheFile) {
   struct Case {
     const char* what;
     std::string text;
@@ -62,37 +60,41 @@ TEST(PdnScan, GamesAreCountedAtTheEmptyLineAfterTheirMoveText) {
        {"A", "B"}},
       {"last game without its empty line",
        game_text("A", "a", "*", "1. 32-28 *") + "[White \"B\"]\n[Black \"b\"]\n[Result \"*\"]\n\n1. 32-28 *",
-       {"A"}},
+       {"A", "B"}},
       {"no empty line between a move text and the next header",
        "[White \"A\"]\n[Black \"a\"]\n[Result \"*\"]\n1. 32-28 *\n"
-       "[White \"B\"]\n[Black \"b\"]\n[Result \"*\"]\n\n1. 32-28 *\n\n"
-       "[White \"C\"]\n[Black \"c\"]\n[Result \"*\"]\n\n1. 32-28 *\n\n",
-       {"A", "C"}},
-      {"a header without Result opens no game",
-       "[White \"A\"]\n[Black \"a\"]\n\n1. 32-28 *\n\n"
        "[White \"B\"]\n[Black \"b\"]\n[Result \"*\"]\n\n1. 32-28 *\n\n",
-       {"B"}},
+       {"A", "B"}},
+      {"no result token: the next tags end it",
+       "[White \"A\"]\n[Result \"1-0\"]\n1. 32-28\n[White \"B\"]\n1. 32-28 1-0\n", {"A", "B"}},
+      {"a header without Result is a game", "[White \"A\"]\n[Black \"a\"]\n\n1. 32-28 *\n\n", {"A"}},
       {"blank lines and leading blanks", "\n\n   \t[White \"A\"]\n [Black \"a\"]\n[Result \"*\"]\n \t \n1. 32-28 *\n   \n",
        {"A"}},
-      {"a move text on the line after the tags opens the game",
-       "[White \"A\"]\n[Black \"a\"]\n[Result \"*\"]\n1. 32-28 *\n\n", {"A"}},
-      {"tag names ignore case, White needs its space",
-       "[white \"A\"]\n[WhiteTime \"0:01\"]\n[BLACK \"a\"]\n[result \"*\"]\n\n*\n\n", {"A"}},
+      {"tags on one line, names ignore case, WhiteTime is no White",
+       "[white \"A\"] [WhiteTime \"0:01\"][BLACK \"a\"]\n*\n", {"A"}},
       {"a later tag overwrites, one without a quote changes nothing",
        "[White \"A\"]\n[White \"B\"]\n[White C]\n[Black \"b\"]\n[Result \"*\"]\n\n*\n\n", {"B"}},
-      {"nothing but tags", "[White \"A\"]\n[Black \"a\"]\n[Result \"*\"]\n", {}},
+      {"tags anywhere before the move text",
+       "[White \"A\"]\n{ a comment }\n% an escape line\n[Black \"a\"]\n1. 32-28 *\n", {"A"}},
+      {"a game of tags only, ended by the end of the file", "[White \"A\"]\n[Black \"a\"]\n", {"A"}},
+      {"move text without tags after a result is a game",
+       "[White \"A\"]\n1. 32-28 *\n1. 33-29 1/2-1/2\n", {"A", ""}},
+      {"words before the first tags open none", "#!/usr/bin/env dammen\n\n[White \"A\"]\n*\n", {"A"}},
+      {"brackets and braces inside comments and variations",
+       "[White \"A\"]\n1. 32-28 {[%clock w0:10] } 19-23 ( { ( } 19-24 ) *\n[White \"B\"] *", {"A", "B"}},
+      {"a variation left open ends at the next tags",
+       "[White \"A\"]\n1. 32-28 ( 33-29\n[White \"B\"]\n*\n", {"A", "B"}},
+      {"nothing but words", "hello world\n", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(whites(scan_text(c.text)), c.white) << c.what;
 }
 
-TEST(PdnScan, TagFieldsPrefixesAndCarriedValues) {
+TEST(PdnScan, TagFieldsAndWhereTheMoveTextLies) {
   const std::string text =
       "[EventDate \"2001.01.01\"]\n[Event \"Tournoi\"]\n[Date \"17 april 2009\"]\n"
       "[White \"W1\"]\n[Black \"B1\"]\n[Round \"3\"]\n[SetUp \"1\"]\n[GameType \"20,W,10,10,N1,0\"]\n"
-      "[FEN \"W:W31:B1.\"]\n[Result \"2-0\"]\n\n1. 31-26 2-0\n\n"
-      // Without Result: no game, but its Event stays in the next entry.
-      "[Event \"Kept\"]\n[White \"x\"]\n[Black \"y\"]\n\n1. 32-28\n\n"
-      "[White \"W2\"]\n[Black \"B2\"]\n[Result \"*\"]\n\n*\n\n";
+      "[FEN \"W:W31:B1.\"]\n[Result \"2-0\"]\n\n1. 31-26 2-0 {after}\n"
+      "[White \"W2\"]\n1. 32-28";
   const PdnScan scan = scan_text(text);
   ASSERT_EQ(scan.games.size(), 2u);
   const PdnGameEntry& a = scan.games[0];
@@ -103,13 +105,54 @@ TEST(PdnScan, TagFieldsPrefixesAndCarriedValues) {
   EXPECT_EQ(a.game_type, "20,W,10,10,N1,0");
   EXPECT_EQ(a.fen, "W:W31:B1.");
   EXPECT_EQ(a.result, "2-0");
+  EXPECT_EQ(a.variant, PdnVariant::None);
   EXPECT_EQ(a.file_order, 0);
-  EXPECT_EQ(text.substr(static_cast<size_t>(a.move_text_position), 2), "\n1");
+  const auto span = [&](const PdnGameEntry& e) {
+    return text.substr(static_cast<size_t>(e.move_text_position),
+                       static_cast<size_t>(e.end_position - e.move_text_position));
+  };
+  EXPECT_EQ(span(a), "\n\n1. 31-26 2-0");
 
   const PdnGameEntry& b = scan.games[1];
-  EXPECT_EQ(b.event, "Kept");
+  EXPECT_EQ(b.event, "");
   EXPECT_EQ(b.white, "W2");
   EXPECT_EQ(b.file_order, 1);
+  EXPECT_EQ(span(b), "\n1. 32-28");
+}
+
+TEST(PdnScan, OtherVariantsAreListedWithTheirReason) {
+  struct Case {
+    const char* what;
+    std::string text;
+    PdnVariant variant;
+    const char* english;  // part of the reason as the command line gives it
+  };
+  const Case cases[] = {
+      {"GameType 21", "[GameType \"21\"]\n1. 9-14 22-17 *", PdnVariant::GameType, "English draughts"},
+      {"long form of another game", "[GameType \"25,W,8,8,A0,0\"]\n1. c3-d4 *", PdnVariant::GameType,
+       "Russian draughts"},
+      {"GameType 20 on another board", "[GameType \"20,W,12,12,N2,0\"]\n*", PdnVariant::Board, "12x12"},
+      {"a square past 50", "[White \"A\"]\n1. 32-28 19-23 2. 72-67 *", PdnVariant::Square, "72-67"},
+      {"squares in letters", "[White \"A\"]\n1. c3-d4 d6-e5 *", PdnVariant::Letters, "c3-d4"},
+      {"squares up to 32 and a first move of no international game",
+       "[White \"A\"]\n1. 11-15 24-20 2. 8-11 28-24 *", PdnVariant::Squares32, "11-15"},
+      {"GameType 20 and its long form", "[GameType \"20,W,10,10,N2,0\"]\n1. 32-28 *", PdnVariant::None, ""},
+      {"no GameType, a low first move from a set-up position",
+       "[FEN \"W:W11:B1\"]\n1. 11-7 *", PdnVariant::None, ""},
+      {"an unknown GameType is judged by its moves", "[GameType \"100\"]\n1. 32-28 *", PdnVariant::None, ""},
+  };
+  for (const Case& c : cases) {
+    const PdnScan scan = scan_text(c.text);
+    ASSERT_EQ(scan.games.size(), 1u) << c.what;
+    EXPECT_EQ(scan.games[0].variant, c.variant) << c.what;
+    const std::string reason = PdnVariantText(scan.games[0], false);
+    EXPECT_NE(reason.find(c.english), std::string::npos) << c.what << ": " << reason;
+    EXPECT_EQ(reason.empty(), c.variant == PdnVariant::None) << c.what;
+  }
+  // A game without moves in a file of 8x8 games is one of them.
+  const PdnScan file = scan_text("[White \"A\"]\n1. c3-d4 *\n[White \"B\"]\n1. 0-2\n");
+  ASSERT_EQ(file.games.size(), 2u);
+  EXPECT_EQ(file.games[1].variant, PdnVariant::Letters);
 }
 
 TEST(PdnScan, ValuesAreCutToTheirCapacity) {
@@ -260,36 +303,67 @@ TEST(PdnMoves, SquaresOfAMoveText) {
   }
 }
 
-TEST(PdnMoves, MoveTextTokens) {
+// The move text as read: each move's number and word, or the refusal.
+std::string read_moves(std::string_view text, std::string_view result = "*") {
+  const PdnMoveText read = ReadPdnMoveText(text, result, true);
+  std::string out;
+  for (const PdnMove& m : read.moves) out += m.number + m.token + " ";
+  if (!read.setup.empty()) out = "[" + read.setup + "] " + out;
+  if (read.end == PdnMoveTextEnd::Result) out += "|";
+  const PdnRefusal& r = read.refusal;
+  if (r.failure == PdnLoadFailure::NotAMove) out += "not a move: " + r.number + " " + r.token;
+  if (r.failure == PdnLoadFailure::OtherVariant) out += "other game: " + r.number + " " + r.token;
+  return out;
+}
+
+TEST(PdnMoves, MoveTextGrammar) {
   struct Case {
     const char* what;
     const char* text;
-    const char* result;
-    Names moves;
-    PdnMoveTextEnd end;
+    const char* moves;  // number and word of each move; "|" a result ended it
   };
   const Case cases[] = {
-      {"numbers dropped, result ends", "1. 32-28 19-23 2. 28x19 1-0 3. 37-32", "1-0",
-       {"32-28", "19-23", "28x19"}, PdnMoveTextEnd::Result},
-      {"split after the separator", "1. 32- 28 19 -23 10- 4 20x 9", "*",
-       {"32-28", "10-4", "20x9"}, PdnMoveTextEnd::EndOfInput},
-      {"glued to its number", "1.32-28 19-23", "*", {"19-23"}, PdnMoveTextEnd::EndOfInput},
-      {"comments over lines", "1. 32-28 {a 19-23\nstill 1-0} 19-23{x}20-24", "1-0",
-       {"32-28", "19-23", "20-24"}, PdnMoveTextEnd::EndOfInput},
-      {"result ignores case, not move numbers", "1. 32-28 2. 19-23 ABC 24-30", "abc",
-       {"32-28", "19-23"}, PdnMoveTextEnd::Result},
-      {"strength marks, nags, variations", "32-28!? $1 19-23 (28-22 17-21) *", "*",
-       {"32-28!?", "19-23", "17-21)"}, PdnMoveTextEnd::Result},
-      {"an empty line does not end it", "32-28\n\n19-23 *", "*", {"32-28", "19-23"},
-       PdnMoveTextEnd::Result},
+      {"numbers spaced, glued, right-aligned; tabs and line ends",
+       " 1.32-28\t19-23\r\n  2. 28x19  14x23 3.\t37-32 *", "1.32-28 1...19-23 2.28x19 2...14x23 3.37-32 |"},
+      {"12... after a comment, numbers continued without one",
+       "1. 32-28 {c} 1... 19-23 28x19 14x23 5. 33-29 *", "1.32-28 1...19-23 2.28x19 2...14x23 5.33-29 |"},
+      {"no numbers at all", "32-28 19-23 37-32 *", "1.32-28 1...19-23 2.37-32 |"},
+      {"a move cut by blanks", "1. 32- 28 19 -23 2. 10 - 4 20x 9 *",
+       "1.32-28 1...19-23 2.10-4 2...20x9 |"},
+      {"landing squares, K, a capital X, old *", "1. 19x30x39 K50-45 2. 28X19 32*28 *",
+       "1.19x30x39 1...K50-45 2.28X19 2...32*28 |"},
+      {"strengths and NAGs", "1. 32-28!? 19-23? $1 2. 28x19!! ?! 14x23 $14 !", "1.32-28!? 1...19-23? 2.28x19!! 2...14x23 "},
+      {"comments over lines, escape lines", "1. 32-28 {a 19-23\n1-0} 19-23\n% 28x19 *\n2. 28x19 *",
+       "1.32-28 1...19-23 2.28x19 |"},
+      {"nested variations skipped", "1. 32-28 (1. 32-27 (1... 18-22) 17-21 {)} ) 19-23 (!?!!!) 2. 28x19 *",
+       "1.32-28 1...19-23 2.28x19 |"},
+      {"a word equal to the Result tag", "1. 32-28 gagne 2. 33-29", "1.32-28 |"},
+      {"a tag ends it", "1. 32-28 19-23\n[Event \"next\"]\n2. 33-29", "1.32-28 1...19-23 "},
+      {"a position set up in the move text", "1. 32-28 19-23 /FEN \"W:W31:B1\"/ 21. 31-27 *",
+       "[W:W31:B1] 21.31-27 |"},
+      {"a king's capture ending where it began", "1. 31x31 *", "1.31x31 |"},
+      {"a word that is no move", "1. 32-28 19-23 2. 28-x19 *", "1.32-28 1...19-23 not a move: 2. 28-x19"},
+      {"a stray brace", "1. 32-28 } 19-23", "1.32-28 not a move: 1... }"},
+      {"a variation never closed", "1. 32-28 (1... 19-23", "1.32-28 not a move: 1... ("},
+      {"a square outside 1-50", "1. 32-28 19-23 2. 51-46 *", "1.32-28 1...19-23 other game: 2. 51-46"},
+      {"letters and digits", "1. c3-d4 *", "other game: 1. c3-d4"},
   };
-  for (const Case& c : cases) {
-    LineReader lines{std::string_view(c.text)};
-    const PdnMoveText text = ReadPdnMoveText(lines, c.result, true);
-    EXPECT_EQ(text.moves, c.moves) << c.what;
-    EXPECT_EQ(text.end, c.end) << c.what;
-    EXPECT_FALSE(text.too_long) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(read_moves(c.text, "gagne"), c.moves) << c.what;
+
+  // Every result form ends the move text.
+  for (const char* result : {"2-0", "0-2", "1-1", "1-0", "0-1", "1/2-1/2", "*", "2:0", "0:2", "1:1"}) {
+    const std::string text = std::string("1. 32-28 ") + result + " 19-23";
+    EXPECT_EQ(read_moves(text, "?"), "1.32-28 |") << result;
   }
+
+  // The squares of a capture with its landing squares, and of a K move.
+  const PdnMoveText read = ReadPdnMoveText("3x26x37x14x5 K50-45", "*", true);
+  ASSERT_EQ(read.moves.size(), 2u);
+  EXPECT_EQ(std::vector<int>(read.moves[0].squares, read.moves[0].squares + read.moves[0].count),
+            (std::vector<int>{2, 25, 36, 13, 4}));
+  EXPECT_TRUE(read.moves[1].king);
+  EXPECT_EQ(read.moves[1].origin(), 49);
+  EXPECT_EQ(read.moves[1].destination(), 44);
 }
 
 TEST(PdnMoves, AtMostThreeHundredMoves) {
@@ -298,8 +372,7 @@ TEST(PdnMoves, AtMostThreeHundredMoves) {
   for (const auto& [tail, too_long] :
        {std::pair{"*", false}, std::pair{"32-28 *", true}, std::pair{"", false}}) {
     const std::string text = moves + tail;
-    LineReader lines{std::string_view(text)};
-    const PdnMoveText read = ReadPdnMoveText(lines, "*", true);
+    const PdnMoveText read = ReadPdnMoveText(text, "*", true);
     EXPECT_EQ(read.moves.size(), 300u) << tail;
     EXPECT_EQ(read.too_long, too_long) << tail;
   }
@@ -316,24 +389,41 @@ TEST(PdnFen, ParseFen) {
       {"B:W31,32:B12,13.", true, kBlack, {{12, 'z'}, {13, 'z'}, {31, 'w'}, {32, 'w'}}},
       {"W:W31,32,K45:B1,2.", true, kWhite, {{1, 'z'}, {2, 'z'}, {31, 'w'}, {32, 'w'}, {45, 'W'}}},
       {"W:BK1,2:W31.", true, kWhite, {{1, 'Z'}, {2, 'z'}, {31, 'w'}}},
-      {"W:W31-50:B1-20.", true, kWhite, {{1, 'z'}, {31, 'w'}}},
-      {"W:W0,51,31:B.", true, kWhite, {{31, 'w'}}},
-      {"?:W31:B1.", true, kBlack, {{1, 'z'}, {31, 'w'}}},
-      // Without the final full stop the last list is lost.
-      {"W:W31,32:B1,2", false, kWhite, {{31, 'w'}, {32, 'w'}}},
-      {"W:B1,2:W31", false, kWhite, {}},
+      {"W:W31,32:B1,2", true, kWhite, {{1, 'z'}, {2, 'z'}, {31, 'w'}, {32, 'w'}}},
+      {"W:WK50,31-33:BK1-3,4.", true, kWhite,
+       {{1, 'Z'}, {2, 'Z'}, {3, 'Z'}, {4, 'z'}, {31, 'w'}, {32, 'w'}, {33, 'w'}, {50, 'W'}}},
+      {" B : W 31 , 32 : B 12 . ", true, kBlack, {{12, 'z'}, {31, 'w'}, {32, 'w'}}},
+      {"?:W31:B1", true, kBlack, {{1, 'z'}, {31, 'w'}}},
+      {"W:W31:B", true, kWhite, {{31, 'w'}}},
+      // Anything else is refused, never read as fewer pieces.
+      {"W:W0,31:B1.", false, kWhite, {}},
+      {"W:W31,51:B1.", false, kWhite, {}},
+      {"W:W31,31:B1.", false, kWhite, {}},
+      {"W:W31:B31.", false, kWhite, {}},
+      {"W:W33-31:B1.", false, kWhite, {}},
+      {"W:W31;B1.", false, kWhite, {}},
+      {"W:W31:B1:W32", false, kWhite, {}},
       {"W:B1.", false, kWhite, {}},
+      {"X:W31:B1", false, kBlack, {}},
+      {"W:W31,:B1", false, kWhite, {}},
       {"", false, kBlack, {}},
   };
   for (const Case& c : cases) {
-    std::string text = "garbage";
+    std::string text = "garbage", error;
     int side = -1;
-    EXPECT_EQ(ParseFen(c.value, text, side), c.ok) << c.value;
-    EXPECT_EQ(side, c.side) << c.value;
+    EXPECT_EQ(ParseFen(c.value, text, side, error), c.ok) << c.value;
+    EXPECT_EQ(error.empty(), c.ok) << c.value;
+    if (c.ok) {
+      EXPECT_EQ(side, c.side) << c.value;
+    }
     std::string expected(kSquares, 'e');
     for (const auto& [n, letter] : c.pieces) expected[static_cast<size_t>(n - 1)] = letter;
     EXPECT_EQ(text, expected) << c.value;
   }
+  std::string text, error;
+  int side;
+  EXPECT_FALSE(ParseFen("W:W31,51:B1.", text, side, error));
+  EXPECT_EQ(error, "square 51 is outside 1-50");
 }
 
 // ---------------------------------------------------------------------------
@@ -356,7 +446,7 @@ struct LoadFixture {
 };
 
 TEST(PdnLoad, MovesReplayedIntoTheRecord) {
-  LoadFixture f(game_text("A", "a", "1-0", "1. 32- 28 19-23 {comment 28x19}\n2. 28x19 14X23 14x23 1-0 3. 37-32") +
+  LoadFixture f(game_text("A", "a", "1-0", "1. 32- 28 19-23 {comment 28x19}\n2. 28x19 14X23 1-0") +
                 game_text("B", "b", "*", "1. 33-29 *"));
   ASSERT_EQ(f.picker.nb_PDN(), 2);
   ASSERT_TRUE(f.picker.charger_partie(0));
@@ -381,15 +471,16 @@ TEST(PdnLoad, FenStartWithBlackToMove) {
 }
 
 TEST(PdnLoad, IllegalMoveIsLoggedAndTheGameKeptUpToIt) {
-  // 32-28 glued to its number is dropped, so 23-28 comes for White.
   LoadFixture f(game_text("A", "a", "*", "1. 33-29 19-23 2.32-28 23-28 *") +
                 game_text("B", "b", "*", "1. 35-30 *"));
   EXPECT_FALSE(f.picker.charger_partie(0));
-  EXPECT_EQ(f.picker.last_load().failure, PdnLoadFailure::IllegalMove);
-  EXPECT_EQ(f.picker.last_load().failed_move, "23-28");
-  EXPECT_EQ(f.moves(), "33-29 19-23 ");
+  const PdnLoadReport& r = f.picker.last_load();
+  EXPECT_EQ(r.failure, PdnLoadFailure::IllegalMove);
+  EXPECT_EQ(r.failed_move, "23-28");
+  EXPECT_EQ(PdnRefusalText(r, false), "game 1, move 2...: 23-28 is not legal");
+  EXPECT_EQ(f.moves(), "33-29 19-23 32-28 ");
   EXPECT_EQ(f.g.last_message(), pdn_text::kMoveNotInList);
-  EXPECT_EQ(test::read_file(f.g.log), "coup : 23-28\r\n");
+  EXPECT_EQ(test::read_file(f.g.log), "coup : 23-28\r\nPartie 1, coup 2... : 23-28 n'est pas légal\r\n");
   EXPECT_EQ(f.g.game.sav_terrain, f.g.game.terrain);
 
   // The next game loads; a position past the table loads nothing.
@@ -398,20 +489,70 @@ TEST(PdnLoad, IllegalMoveIsLoggedAndTheGameKeptUpToIt) {
   EXPECT_EQ(f.picker.last_load().failure, PdnLoadFailure::NoSuchGame);
 }
 
-TEST(PdnLoad, MoveTextWithoutItsResultRunsIntoTheNextGame) {
-  LoadFixture f(game_text("A", "a", "1-0", "1. 32-28 19-23 0-1") + game_text("B", "b", "*", "1. 31-27 *"));
-  EXPECT_FALSE(f.picker.charger_partie(0));
-  EXPECT_EQ(f.picker.last_load().failed_move, "31-27");
+TEST(PdnLoad, MoveTextWithoutItsResultEndsAtTheNextTags) {
+  LoadFixture f("[White \"A\"]\n[Result \"1-0\"]\n1. 32-28 19-23\n[White \"B\"]\n1. 31-27");
+  ASSERT_EQ(f.picker.nb_PDN(), 2);
+  ASSERT_TRUE(f.picker.charger_partie(0));
   EXPECT_EQ(f.moves(), "32-28 19-23 ");
-  EXPECT_EQ(test::read_file(f.g.log), "coup : 31-27\r\n");
+  ASSERT_TRUE(f.picker.charger_partie(1));
+  EXPECT_EQ(f.moves(), "31-27 ");
 }
 
-TEST(PdnLoad, PathCapturesMatchOnlyWhenTheFirstLegExists) {
-  LoadFixture f(game_text("A", "a", "*", "1. 46x23x14 *", "[FEN \"W:WK46:B37,28,19.\"]\n") +
-                game_text("B", "b", "*", "1. 46x14x10 *", "[FEN \"W:WK46:B37,28,19.\"]\n"));
-  EXPECT_FALSE(f.picker.charger_partie(0));  // read as 46x23, no such capture
-  ASSERT_TRUE(f.picker.charger_partie(1));  // read as 46x14
-  EXPECT_EQ(captured_count(f.g.game.record.moves[0]), 3);
+// Refusals before any move is played: the game object is left as it was,
+// and the message names the game, the move number and the word.
+TEST(PdnLoad, RefusalsNameTheGameTheMoveAndTheWordAndChangeNothing) {
+  struct Case {
+    const char* what;
+    std::string text;
+    PdnLoadFailure failure;
+    const char* english;
+    const char* french;
+  };
+  const Case cases[] = {
+      {"a word that is no move", "[White \"A\"]\n1. 32-28 19-23 2. 33-x29 *", PdnLoadFailure::NotAMove,
+       "game 1, move 2.: 33-x29 is not a move", "Partie 1, coup 2. : 33-x29 n'est pas un coup"},
+      {"a variation left open", "[White \"A\"]\n1. 32-28 (1... 19-23", PdnLoadFailure::NotAMove,
+       "game 1, move 1...: ( opens a variation that is not closed",
+       "Partie 1, coup 1... : ( ouvre une variante qui n'est pas fermée"},
+      {"a FEN that is no position", "[FEN \"W:W31,51:B1\"]\n1. 31-27 *", PdnLoadFailure::BadFen,
+       "game 1: [FEN \"W:W31,51:B1\"] refused: square 51 is outside 1-50",
+       "Partie 1 : [FEN \"W:W31,51:B1\"] refusé"},
+      {"another variant", "[GameType \"21\"]\n1. 9-14 22-17 *", PdnLoadFailure::OtherVariant,
+       "game 1: another game than international draughts: GameType 21 (English draughts)",
+       "Partie 1 : autre jeu que les dames internationales : GameType 21 (dames anglaises)"},
+  };
+  for (const Case& c : cases) {
+    LoadFixture f(c.text);
+    ASSERT_EQ(f.picker.nb_PDN(), 1) << c.what;
+    f.g.start();
+    ASSERT_TRUE(f.g.play({"32-28", "19-23"}));
+    const GameRecord before = f.g.game.record;
+    EXPECT_FALSE(f.picker.charger_partie(0)) << c.what;
+    EXPECT_EQ(f.picker.last_load().failure, c.failure) << c.what;
+    EXPECT_EQ(PdnRefusalText(f.picker.last_load(), false), c.english) << c.what;
+    EXPECT_EQ(f.g.last_message(), c.french) << c.what;
+    EXPECT_EQ(0, std::memcmp(&f.g.game.record, &before, sizeof before)) << c.what;
+  }
+}
+
+TEST(PdnLoad, CapturesAreChosenByTheirLandingSquares) {
+  // 04x24 takes 18, 28, 29 landing on 22 and 33 (generated first) or 18,
+  // 37, 29 landing on 31 and 42.
+  const char* fen = "[FEN \"W:WK4,20,39,44:B12,18,28,29,37.\"]\n";
+  LoadFixture f(game_text("A", "a", "*", "1. 4x31x42x24 12-17 *", fen) +
+                game_text("B", "b", "*", "1. 4x22x33x24 28-32 *", fen) +
+                game_text("C", "c", "*", "1. 4x22x33x24 12-17 *", fen));
+  auto taken = [&] {
+    const Move& m = f.g.game.record.moves[0];
+    return std::set<int>(m.captured, m.captured + captured_count(m));
+  };
+  ASSERT_TRUE(f.picker.charger_partie(0)) << f.g.last_message();
+  EXPECT_EQ(taken(), (std::set<int>{17, 36, 28}));
+  // The path played takes 28: 28-32 cannot follow.
+  EXPECT_FALSE(f.picker.charger_partie(1));
+  EXPECT_EQ(f.picker.last_load().failed_move, "28-32");
+  ASSERT_TRUE(f.picker.charger_partie(2));
+  EXPECT_EQ(taken(), (std::set<int>{17, 27, 28}));
 }
 
 TEST(PdnLoad, CapturesSharingTheirEndsAreChosenByTheMovesThatFollow) {
@@ -436,10 +577,11 @@ TEST(PdnLoad, CapturesSharingTheirEndsAreChosenByTheMovesThatFollow) {
   std::string position;
   int side;
   ASSERT_TRUE(ParseFen("W:WK4,20,39,44:B12,18,28,29,37.", position, side));
-  EXPECT_EQ(ChoosePdnMoves(f.g.game, position, side, {"04x24", "28-32"}), (std::vector<int>{1, 0}));
-  EXPECT_EQ(ChoosePdnMoves(f.g.game, position, side, {"04x24", "12-17"}), (std::vector<int>{0, 0}));
+  auto moves = [](const char* text) { return ReadPdnMoveText(text, "*", true).moves; };
+  EXPECT_EQ(ChoosePdnMoves(f.g.game, position, side, moves("04x24 28-32")), (std::vector<int>{1, 0}));
+  EXPECT_EQ(ChoosePdnMoves(f.g.game, position, side, moves("04x24 12-17")), (std::vector<int>{0, 0}));
   // No choice plays them all: those of the line that went furthest.
-  EXPECT_EQ(ChoosePdnMoves(f.g.game, position, side, {"04x24", "28-32", "50-45"}),
+  EXPECT_EQ(ChoosePdnMoves(f.g.game, position, side, moves("04x24 28-32 50-45")),
             (std::vector<int>{1, 0, 0}));
 }
 
@@ -476,7 +618,7 @@ TEST(PdnLoad, FileGoneOrMissing) {
 
 TEST(PdnLoad, LineEndsAndWindows1252Results) {
   // CR line ends, a Result in Windows-1252 that closes the move text.
-  std::string text = game_text("A", "a", "gagn\xE9", "1. 32-28 19-23 gagn\xE9 2. 28x19") +
+  std::string text = game_text("A", "a", "gagn\xE9", "1. 32-28 19-23 gagn\xE9") +
                      game_text("B", "b", "*", "1. 31-27 *");
   for (char& c : text)
     if (c == '\n') c = '\r';
