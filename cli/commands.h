@@ -23,6 +23,7 @@ int dxp_command(const Args& args);
 int suite_command(const Args& args);
 int analyse_command(const Args& args);
 int hub_command(const Args& args);
+int match_command(const Args& args);
 
 // A whole number of at most nine digits from lo to hi; false (out unchanged) otherwise.
 bool parse_int(const std::string& text, int lo, int hi, int& out);

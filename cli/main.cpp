@@ -45,6 +45,11 @@ const Command kCommands[] = {
      "                                                  analyse a game into analyse.html"},
     {"hub", altai::cli::hub_command,
      "hub [NAME=VALUE...]                   our engine on stdin/stdout, Hub protocol (book=false)"},
+    {"match", altai::cli::match_command,
+     "match PLAYER PLAYER [--games N] [--openings FILE] [--time M --moves K | --move-time S]\n"
+     "      [--concurrency J] [--pdn FILE] [--draw-after N] [--win-after K [--win-score MEN]]\n"
+     "                                                  games between altai[:NAME=VALUE,...],\n"
+     "                                                  hub:'PROGRAM ARGS' and dxp:HOST:PORT"},
 };
 
 void print_help() {

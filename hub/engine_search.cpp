@@ -1,6 +1,8 @@
 // Our engine under limits on the millisecond clock.
 #include "hub/engine_search.h"
 
+#include <algorithm>
+
 #include "rules/fen.h"
 
 namespace altai::hub {
@@ -21,6 +23,21 @@ OptionResult set_option(EngineOptions& options, const std::string& name, const s
 
 std::vector<std::string> option_declarations(const EngineOptions& options) {
   return {std::string("param name=book value=") + (options.book ? "true" : "false") + " type=bool"};
+}
+
+void set_deadlines(const HubLevel& level, SearchLimits& limits) {
+  constexpr int kSuddenDeathMoves = 35;
+  limits.soft = limits.hard = 0;
+  if (level.move_time > 0) {
+    limits.soft = 0.6 * level.move_time;
+    limits.hard = level.move_time;
+  } else if (level.timed) {
+    const double left = level.moves > 0 ? level.moves : kSuddenDeathMoves;
+    const double base = level.time / left + level.inc;
+    const double reserve = std::max(0.0, level.time + level.inc - 0.05);
+    limits.hard = std::max(0.01, std::min({4 * base, 0.5 * (level.time + level.inc), reserve}));
+    limits.soft = std::min(0.7 * base, limits.hard);
+  }
 }
 
 TimedEngine::TimedEngine(const EngineOptions& options) {

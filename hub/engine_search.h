@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hub/hub_text.h"
 #include "rules/altai.h"
 
 namespace altai::hub {
@@ -35,6 +36,10 @@ struct SearchLimits {
   double hard = 0;        // seconds: the search ends; 0 none
   bool use_book = true;   // the book may answer (and does only from the initial position)
 };
+
+// The deadlines a level gives for one move: a fixed move time, or a share
+// of the time left for the moves to the control (35 under sudden death).
+void set_deadlines(const HubLevel& level, SearchLimits& limits);
 
 // One finished iteration.
 struct SearchInfo {

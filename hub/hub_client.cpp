@@ -14,31 +14,12 @@ namespace {
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-std::string seconds_text(double s) {
-  char t[32];
-  std::snprintf(t, sizeof t, "%.3f", s);
-  return t;
-}
-
 milliseconds left_until(Clock::time_point deadline) {
   return std::max(milliseconds(0),
                   std::chrono::duration_cast<milliseconds>(deadline - Clock::now()));
 }
 
 }  // namespace
-
-std::string level_line(const HubLevel& level) {
-  if (level.infinite) return "level infinite";
-  std::string t = "level";
-  if (level.depth > 0) t += " depth=" + std::to_string(level.depth);
-  if (level.move_time > 0) t += " move-time=" + seconds_text(level.move_time);
-  if (level.timed) {
-    if (level.moves > 0) t += " moves=" + std::to_string(level.moves);
-    t += " time=" + seconds_text(std::max(0.0, level.time));
-    if (level.inc > 0) t += " inc=" + seconds_text(level.inc);
-  }
-  return t;
-}
 
 bool HubClient::start(const std::string& command, std::string& error,
                       const std::vector<std::pair<std::string, std::string>>& settings,
@@ -76,14 +57,15 @@ bool HubClient::start(const std::string& command, std::string& error,
       }
     }
   };
-  if (!send("hub") || !wait_for("wait")) {
-    if (error.empty()) error = name + " does not read its input";
+  // A program that has already ended shows as such in the wait: its output closes.
+  send("hub");
+  if (!wait_for("wait")) {
     process_.stop(milliseconds(200));
     return false;
   }
   for (const auto& [n, v] : settings) send("set-param name=" + quote(n) + " value=" + quote(v));
-  if (!send("init") || !wait_for("ready")) {
-    if (error.empty()) error = name + " does not read its input";
+  send("init");
+  if (!wait_for("ready")) {
     process_.stop(milliseconds(200));
     return false;
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hub/engine_process.h"
+#include "hub/hub_text.h"
 #include "rules/board.h"
 #include "rules/move.h"
 
@@ -35,17 +36,6 @@ struct EngineInfo {
   std::string line;  // the line as received
 };
 
-// The limit of one search, as "level" says it.
-struct HubLevel {
-  double move_time = 0;  // > 0: seconds for this move
-  int depth = 0;         // > 0: depth
-  bool timed = false;    // moves/time/inc
-  int moves = 0;
-  double time = 0;
-  double inc = 0;
-  bool infinite = false;
-};
-std::string level_line(const HubLevel& level);
 
 class HubClient {
  public:

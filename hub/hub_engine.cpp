@@ -2,6 +2,7 @@
 // commands a running search answers.
 #include "hub/hub_engine.h"
 
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -14,34 +15,6 @@
 namespace altai::hub {
 
 namespace {
-
-struct Level {
-  int depth = 0;
-  long long nodes = 0;
-  double move_time = 0;
-  bool timed = false;  // moves/time/inc given
-  int moves = 0;
-  double time = 0;
-  double inc = 0;
-};
-
-// Moves left assumed under sudden death.
-constexpr int kSuddenDeathMoves = 35;
-
-// The deadlines a level gives for one move.
-void set_deadlines(const Level& level, SearchLimits& limits) {
-  limits.soft = limits.hard = 0;
-  if (level.move_time > 0) {
-    limits.soft = 0.6 * level.move_time;
-    limits.hard = level.move_time;
-  } else if (level.timed) {
-    const double left = level.moves > 0 ? level.moves : kSuddenDeathMoves;
-    const double base = level.time / left + level.inc;
-    const double reserve = std::max(0.0, level.time + level.inc - 0.05);
-    limits.hard = std::max(0.01, std::min({4 * base, 0.5 * (level.time + level.inc), reserve}));
-    limits.soft = std::min(0.7 * base, limits.hard);
-  }
-}
 
 class Session {
  public:
@@ -169,7 +142,7 @@ class Session {
   }
 
   void set_level(const Line& line) {
-    Level next;
+    HubLevel next;
     for (const auto& [name, value] : line.args) {
       long long count = 0;
       double seconds = 0;
@@ -190,6 +163,8 @@ class Session {
         ok = read_seconds(value, seconds);
         next.time = seconds;
         next.timed = true;
+      } else if (name == "infinite") {
+        next.infinite = true;
       } else if (name == "inc") {
         ok = read_seconds(value, seconds);
         next.inc = seconds;
@@ -240,10 +215,12 @@ class Session {
       if (!pv.empty()) pv += ' ';
       pv += hub_move(m);
     }
+    // Hundredths of a man, never "-0.00".
+    const double men = std::round(info.score / 6.0) / 100.0 + 0.0;
     char figures[160];
     const double mnps = info.seconds > 0 ? static_cast<double>(info.nodes) / info.seconds / 1e6 : 0;
     std::snprintf(figures, sizeof figures, "info depth=%d score=%.2f nodes=%llu time=%.3f nps=%.2f",
-                  info.depth, info.score / 600.0, static_cast<unsigned long long>(info.nodes),
+                  info.depth, men, static_cast<unsigned long long>(info.nodes),
                   info.seconds, mnps);
     send(std::string(figures) + " pv=" + quote(pv));
   }
@@ -289,7 +266,7 @@ class Session {
   Board start_ = initial_position().board;
   int start_side_ = kWhite;
   std::vector<Move> moves_;
-  Level level_;
+  HubLevel level_;
   std::deque<std::string> deferred_;
   bool searching_ = false, pondering_ = false, quit_ = false;
   double hit_soft_ = 0, hit_hard_ = 0;

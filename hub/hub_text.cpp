@@ -1,6 +1,7 @@
 // Hub protocol lines, positions and moves.
 #include "hub/hub_text.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "rules/altai.h"
@@ -250,6 +251,29 @@ bool read_count(std::string_view text, long long& out) {
   }
   out = v;
   return true;
+}
+
+namespace {
+std::string seconds_text(double s) {
+  char t[32];
+  std::snprintf(t, sizeof t, "%.3f", s);
+  return t;
+}
+
+}  // namespace
+
+std::string level_line(const HubLevel& level) {
+  if (level.infinite) return "level infinite";
+  std::string t = "level";
+  if (level.depth > 0) t += " depth=" + std::to_string(level.depth);
+  if (level.nodes > 0) t += " nodes=" + std::to_string(level.nodes);
+  if (level.move_time > 0) t += " move-time=" + seconds_text(level.move_time);
+  if (level.timed) {
+    if (level.moves > 0) t += " moves=" + std::to_string(level.moves);
+    t += " time=" + seconds_text(std::max(0.0, level.time));
+    if (level.inc > 0) t += " inc=" + seconds_text(level.inc);
+  }
+  return t;
 }
 
 }  // namespace altai::hub

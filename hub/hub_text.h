@@ -51,6 +51,19 @@ std::string hub_move(const Move& move);
 // error, when the text is not a move or names no legal move.
 bool find_move(ALTAI& game, int side, std::string_view text, Move& out, std::string& error);
 
+// The limit of one search, as "level" says it.
+struct HubLevel {
+  double move_time = 0;  // > 0: seconds for this move
+  int depth = 0;         // > 0: depth
+  long long nodes = 0;   // > 0: nodes
+  bool timed = false;    // moves/time/inc
+  int moves = 0;
+  double time = 0;
+  double inc = 0;
+  bool infinite = false;
+};
+std::string level_line(const HubLevel& level);
+
 // A real number in plain decimal form (no sign, exponent or blank), >= 0.
 bool read_seconds(std::string_view text, double& out);
 // A whole number >= 0 of at most 18 digits.

@@ -240,8 +240,11 @@ TEST(HubClient, SilentCrashingAndCheatingEnginesEndInErrors) {
     const std::string script = std::string("sh -c 'read a; echo wait; read b; echo ready; "
                                            "read c; read d; read e; ") + c.answer + "'";
     ASSERT_TRUE(client.start(script, error)) << error;
-    const HubClient::Result r = client.think(*rules, initial_position().board, kWhite, {}, level,
-                                             std::chrono::milliseconds(300));
+    // Only the silent one waits out its time.
+    const auto wait = c.outcome == HubClient::Outcome::NoAnswer ? std::chrono::milliseconds(300)
+                                                                 : std::chrono::milliseconds(60000);
+    const HubClient::Result r =
+        client.think(*rules, initial_position().board, kWhite, {}, level, wait);
     EXPECT_EQ(r.outcome, c.outcome) << c.answer << ": " << r.error;
     if (r.outcome != HubClient::Outcome::Move) {
       EXPECT_FALSE(r.error.empty());
