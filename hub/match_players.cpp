@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "dxp/dxp_wire.h"
 #include "hub/hub_client.h"
@@ -123,12 +124,18 @@ class DxpPlayer : public Player {
       error = "dxp: " + host_ + ": " + gai_strerror(rc);
       return false;
     }
-    for (addrinfo* a = found; a != nullptr && fd_ < 0; a = a->ai_next) {
-      fd_ = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-      if (fd_ >= 0 && ::connect(fd_, a->ai_addr, a->ai_addrlen) != 0) {
-        ::close(fd_);
-        fd_ = -1;
+    // A follower just started may not listen yet: a few seconds of retries.
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    for (;;) {
+      for (addrinfo* a = found; a != nullptr && fd_ < 0; a = a->ai_next) {
+        fd_ = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd_ >= 0 && ::connect(fd_, a->ai_addr, a->ai_addrlen) != 0) {
+          ::close(fd_);
+          fd_ = -1;
+        }
       }
+      if (fd_ >= 0 || Clock::now() >= deadline) break;
+      std::this_thread::sleep_for(milliseconds(100));
     }
     ::freeaddrinfo(found);
     if (fd_ < 0) {
@@ -144,7 +151,6 @@ class DxpPlayer : public Player {
   bool new_game(const GameState& game, int colour, const HubLevel& control,
                 std::string& error) override {
     colour_ = colour;
-    told_ = 0;
     dxp::GameReqMsg req;
     req.name = "ALTAI";
     req.follower_colour = colour == kWhite ? 'W' : 'Z';
@@ -157,16 +163,19 @@ class DxpPlayer : public Player {
       req.minutes = std::clamp(static_cast<int>(std::ceil(control.move_time * 100 / 60)), 1, 999);
       req.moves = 0;
     }
-    if (game.start != initial_position_board() || game.start_side != kWhite) {
+    // The game starts for the follower where the opening's moves end.
+    const Board start = position_after(game, side_);
+    if (start != initial_position_board() || side_ != kWhite) {
       req.with_position = true;
-      req.side_to_move = game.start_side == kWhite ? 'W' : 'Z';
+      req.side_to_move = side_ == kWhite ? 'W' : 'Z';
       req.position.clear();
       for (int s = 0; s < kSquares; ++s) {
-        const uint8_t c = game.start[s];
+        const uint8_t c = start[s];
         req.position += c == kWhiteMan ? 'w' : c == kWhiteKing ? 'W' : c == kBlackMan ? 'z'
                         : c == kBlackKing ? 'Z' : 'e';
       }
     }
+    told_ = game.moves.size();
     if (!send(req, error)) return false;
     dxp::Message reply;
     for (;;) {
@@ -262,14 +271,21 @@ class DxpPlayer : public Player {
     return true;
   }
 
-  bool find(const GameState& game, const dxp::MoveMsg& mv, Move& out) {
+  // The position after the game's moves on rules_, and its side to move.
+  Board position_after(const GameState& game, int& side) {
     rules_->set_board(game.start);
-    int side = game.start_side;
+    side = game.start_side;
     for (const Move& m : game.moves) {
       rules_->make_move(m, side, 0);
       side = 1 - side;
     }
     rules_->set_board(rules_->terrain);
+    return rules_->terrain;
+  }
+
+  bool find(const GameState& game, const dxp::MoveMsg& mv, Move& out) {
+    int side = kWhite;
+    position_after(game, side);
     if (mv.from < 1 || mv.from > 50 || mv.to < 1 || mv.to > 50) return false;
     uint64_t taken = 0;
     for (int i = 0; i < mv.count; ++i)
@@ -347,6 +363,7 @@ class DxpPlayer : public Player {
   int fd_ = -1;
   int colour_ = kWhite;
   size_t told_ = 0;  // moves of the game the follower knows
+  int side_ = kWhite;  // side to move where the follower's game starts
   bool ended_by_peer_ = false;
   dxp::FrameReader reader_;
   std::unique_ptr<HeadlessAltai> rules_ = std::make_unique<HeadlessAltai>();

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "hub/engine_process.h"
 #include "hub/match.h"
+#include "tests/dxp/raw_peer.h"  // free_port
 #include "rules/fen.h"
 
 namespace altai::hub {
@@ -124,6 +126,49 @@ TEST(Match, ShortMatchAgainstOurHubEngine) {
   o.pdn_path.clear();
   EXPECT_FALSE(run_match(o, r, nullptr, error));
   EXPECT_NE(error.find("cannot run"), std::string::npos) << error;
+}
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(Match, GamesAgainstADxpFollowerFromAnOpening) {
+  // Our own follower; the games start after the opening's moves, which the
+  // follower must get as its start position, not as moves of its opponent.
+  const int port = test::free_port();
+  EngineProcess follower;
+  std::string error;
+  ASSERT_TRUE(follower.start({ALTAI_CLI, "dxp", "--slave", std::to_string(port), "--depth", "2",
+                              "--timeout", "30"},
+                             error))
+      << error;
+  // The player waits for the follower to listen.
+  MatchOptions o;
+  o.first = "altai:book=false";
+  o.second = "dxp:127.0.0.1:" + std::to_string(port);
+  o.games = 2;
+  o.control.depth = 2;
+  o.control.move_time = 30;
+  o.draw_after = 15;
+  const std::string openings = temp_file("dxp_openings", "1. 32-28 18-23 2. 38-32 12-18 *\n");
+  ASSERT_TRUE(read_openings(openings, o.openings, error)) << error;
+  o.pdn_path = testing::TempDir() + "dxp_match" + std::to_string(::getpid()) + ".pdn";
+  MatchResult r;
+  ASSERT_TRUE(run_match(o, r, nullptr, error)) << error;
+  EXPECT_EQ(r.wins + r.draws + r.losses, 2);
+  const std::string pdn = read_all(o.pdn_path);
+  EXPECT_EQ(pdn.find("lost"), std::string::npos) << pdn;
+  EXPECT_NE(pdn.find("[Black \"Altai\"]"), std::string::npos) << pdn;  // the follower's name
+  std::vector<Opening> games;
+  ASSERT_TRUE(read_openings(o.pdn_path, games, error)) << error;
+  ASSERT_EQ(games.size(), 2u);
+  for (const Opening& g : games) EXPECT_GT(g.moves.size(), 4u);
+  std::remove(o.pdn_path.c_str());
+  std::remove(openings.c_str());
+  follower.stop(std::chrono::milliseconds(200));
 }
 
 }  // namespace
