@@ -7,7 +7,7 @@
 #include <deque>
 #include <new>
 
-#include "rules/game_flow.h"
+#include "game/game_flow.h"
 #include "support/language.h"
 #include "support/text_decoding.h"
 

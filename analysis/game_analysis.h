@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "game/altai.h"
 #include "pdn/pdn_writer.h"
-#include "rules/altai.h"
 
 namespace altai {
 

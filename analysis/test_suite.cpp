@@ -9,7 +9,7 @@
 #include <iterator>
 #include <vector>
 
-#include "rules/time_control.h"
+#include "game/time_control.h"
 #include "support/language.h"
 #include "support/text_decoding.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "rules/altai.h"
+#include "game/altai.h"
 
 namespace altai {
 

@@ -22,8 +22,8 @@
 #include "app/form1.h"
 #include "app/pdn_commands.h"
 #include "dxp/dxp_link.h"
-#include "rules/game_flow.h"
-#include "rules/time_control.h"
+#include "game/game_flow.h"
+#include "game/time_control.h"
 #include "support/language.h"
 
 using namespace altai;

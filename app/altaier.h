@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "rules/altai.h"
-#include "rules/game_view.h"
+#include "game/altai.h"
+#include "game/game_view.h"
 
 class TForm1;
 class QSoundEffect;

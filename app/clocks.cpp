@@ -7,7 +7,7 @@
 #include "app/altaier.h"
 #include "app/form1.h"
 #include "rules/board.h"
-#include "rules/time_control.h"
+#include "game/time_control.h"
 
 using namespace altai;
 

@@ -27,7 +27,7 @@
 #include "app/translate.h"
 #include "app/window_glyphs.h"
 #include "dxp/dxp_link.h"
-#include "rules/mailbox.h"
+#include "game/mailbox.h"
 #include "support/language.h"
 
 using namespace altai;

@@ -18,8 +18,8 @@
 #include "app/pdn_commands.h"
 #include "app/translate.h"
 #include "dxp/dxp_link.h"
-#include "rules/game_flow.h"
-#include "rules/mailbox.h"
+#include "game/game_flow.h"
+#include "game/mailbox.h"
 #include "support/language.h"
 
 using namespace altai;

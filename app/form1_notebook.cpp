@@ -19,7 +19,7 @@
 #include "app/board_view.h"
 #include "app/form_style.h"
 #include "app/window_glyphs.h"
-#include "rules/mailbox.h"
+#include "game/mailbox.h"
 
 using namespace altai;
 

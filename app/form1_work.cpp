@@ -7,7 +7,7 @@
 
 #include "app/altaier.h"
 #include "dxp/dxp_link.h"
-#include "rules/mailbox.h"
+#include "game/mailbox.h"
 
 using namespace altai;
 

@@ -12,7 +12,7 @@
 #include "app/form_style.h"
 #include "app/translate.h"
 #include "pdn/pdn_texts.h"
-#include "rules/altai.h"
+#include "game/altai.h"
 #include "support/ini_file.h"
 #include "support/program_folder.h"
 #include "support/settings.h"

@@ -7,8 +7,8 @@
 #include "app/translate.h"
 #include "pdn/pdn_texts.h"
 #include "pdn/pdn_writer.h"
-#include "rules/altai.h"
-#include "rules/mailbox.h"
+#include "game/altai.h"
+#include "game/mailbox.h"
 #include "support/language.h"
 #include "support/settings.h"
 

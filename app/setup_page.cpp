@@ -11,8 +11,8 @@
 
 #include "app/altaier.h"
 #include "app/form1.h"
-#include "rules/dcp_file.h"
-#include "rules/game_flow.h"
+#include "game/dcp_file.h"
+#include "game/game_flow.h"
 #include "support/atomic_file.h"
 #include "support/language.h"
 #include "support/settings.h"

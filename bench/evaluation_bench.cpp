@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "rules/altai.h"
+#include "game/altai.h"
 #include "rules/fen.h"
 
 namespace {

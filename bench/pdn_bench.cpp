@@ -9,9 +9,9 @@
 #include <random>
 #include <string>
 
+#include "game/game_flow.h"
 #include "pdn/pdn_reader.h"
 #include "pdn/pdn_writer.h"
-#include "rules/game_flow.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "rules/altai.h"
+#include "game/altai.h"
 #include "rules/fen.h"
 
 namespace {

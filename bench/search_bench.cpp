@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "rules/altai.h"
+#include "game/altai.h"
 #include "rules/fen.h"
 
 namespace {

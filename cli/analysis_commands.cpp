@@ -8,8 +8,8 @@
 #include "analysis/test_suite.h"
 #include "cli/analysis_pictures.h"
 #include "cli/commands.h"
+#include "game/game_flow.h"
 #include "pdn/pdn_reader.h"
-#include "rules/game_flow.h"
 
 namespace altai::cli {
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "book/book_builder.h"
 #include "cli/commands.h"
-#include "engine/book_builder.h"
+#include "game/altai.h"
 #include "pdn/pdn_reader.h"
-#include "rules/altai.h"
 #include "support/atomic_file.h"
 
 namespace altai::cli {

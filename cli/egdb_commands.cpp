@@ -7,7 +7,7 @@
 
 #include "cli/commands.h"
 #include "engine/endgame_generator.h"
-#include "rules/altai.h"
+#include "game/altai.h"
 #include "rules/fen.h"
 
 namespace altai::cli {

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "cli/commands.h"
-#include "engine/bench.h"
-#include "rules/altai.h"
+#include "game/altai.h"
+#include "game/bench.h"
 #include "rules/fen.h"
 
 namespace altai::cli {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "game/game_flow.h"
 #include "rules/fen.h"
-#include "rules/game_flow.h"
 #include "support/language.h"
 
 namespace altai::cli {

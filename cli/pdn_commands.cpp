@@ -5,9 +5,9 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "game/game_flow.h"
 #include "pdn/pdn_reader.h"
 #include "pdn/pdn_writer.h"
-#include "rules/game_flow.h"
 
 namespace altai::cli {
 

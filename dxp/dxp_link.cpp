@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <type_traits>
 
+#include "game/altai.h"
+#include "game/game_flow.h"
 #include "pdn/pdn_writer.h"
-#include "rules/altai.h"
-#include "rules/game_flow.h"
 #include "support/language.h"
 #include "support/program_folder.h"
 

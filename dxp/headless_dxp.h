@@ -10,8 +10,8 @@
 #include <mutex>
 
 #include "dxp/dxp_link.h"
-#include "rules/game_flow.h"
-#include "rules/mailbox.h"
+#include "game/game_flow.h"
+#include "game/mailbox.h"
 
 namespace altai {
 

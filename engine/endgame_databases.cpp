@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <new>
 
-#include "rules/altai.h"
+#include "game/altai.h"
 #include "support/data_files.h"
 
 namespace altai {

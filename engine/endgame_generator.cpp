@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rules/altai.h"
+#include "game/altai.h"
 #include "rules/check.h"
 #include "support/atomic_file.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "engine/evaluation_tables.h"
-#include "rules/altai.h"
+#include "game/altai.h"
 #include "rules/bitboard.h"
 
 namespace altai {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "rules/altai.h"
-#include "rules/time_control.h"
+#include "game/altai.h"
+#include "game/time_control.h"
 
 namespace altai {
 

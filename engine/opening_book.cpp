@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <ctime>
 
-#include "rules/altai.h"
+#include "game/altai.h"
 
 namespace altai {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "rules/altai.h"
-#include "rules/game_view.h"
+#include "game/altai.h"
+#include "game/game_view.h"
 #include "support/language.h"
 
 namespace altai {

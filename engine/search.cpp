@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "rules/altai.h"
+#include "game/altai.h"
+#include "game/time_control.h"
 #include "rules/check.h"
-#include "rules/time_control.h"
 
 namespace altai {
 

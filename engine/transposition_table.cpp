@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "rules/altai.h"
+#include "game/altai.h"
 #include "support/large_memory.h"
 
 namespace altai {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "game/altai.h"
 #include "hub/hub_text.h"
-#include "rules/altai.h"
 
 namespace altai::hub {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "game/altai.h"
 #include "hub/hub_text.h"
-#include "rules/altai.h"
 
 namespace altai::hub {
 

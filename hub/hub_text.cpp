@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "rules/altai.h"
+#include "game/altai.h"
 
 namespace altai::hub {
 

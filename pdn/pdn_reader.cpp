@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "game/altai.h"
 #include "pdn/pdn_texts.h"
-#include "rules/altai.h"
 #include "support/language.h"
 #include "support/text_decoding.h"
 

@@ -7,8 +7,8 @@
 #include <ctime>
 #include <new>
 
+#include "game/altai.h"
 #include "pdn/pdn_texts.h"
-#include "rules/altai.h"
 
 namespace altai {
 

@@ -2,7 +2,7 @@
 // path, move texts, matching a move given by its ends, and recording a move.
 #include <cstdio>
 
-#include "rules/altai.h"
+#include "game/altai.h"
 #include "rules/diagonals.h"
 
 namespace altai {

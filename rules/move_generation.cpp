@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "rules/altai.h"
+#include "game/altai.h"
 #include "rules/bitboard.h"
 #include "rules/check.h"
 

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "../engine/run_cli.h"
-#include "rules/game_flow.h"
+#include "game/game_flow.h"
 #include "support/language.h"
 #include "support/text_decoding.h"
 

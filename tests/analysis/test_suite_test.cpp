@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "../engine/run_cli.h"
-#include "rules/game_flow.h"
+#include "game/game_flow.h"
 
 namespace altai {
 namespace {

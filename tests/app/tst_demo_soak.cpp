@@ -13,8 +13,8 @@
 #include <random>
 #include <string>
 
-#include "rules/game_flow.h"
-#include "rules/mailbox.h"
+#include "game/game_flow.h"
+#include "game/mailbox.h"
 #include "tests/app/form1_fixture.h"
 
 using namespace altai;

@@ -16,9 +16,9 @@
 #include "app/form_cadence.h"
 #include "app/form_config_moteur.h"
 #include "app/form_lancement.h"
-#include "rules/game_flow.h"
-#include "rules/mailbox.h"
-#include "rules/time_control.h"
+#include "game/game_flow.h"
+#include "game/mailbox.h"
+#include "game/time_control.h"
 #include "tests/app/form1_fixture.h"
 
 using namespace altai;

@@ -7,9 +7,9 @@
 #include <QToolButton>
 #include <QTabWidget>
 
+#include "game/dcp_file.h"
+#include "game/game_flow.h"
 #include "support/ini_file.h"
-#include "rules/dcp_file.h"
-#include "rules/game_flow.h"
 #include "tests/app/form1_fixture.h"
 
 using namespace altai;

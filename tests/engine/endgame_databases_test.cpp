@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "rules/altai.h"
+#include "game/altai.h"
 #include "rules/fen.h"
 #include "tests/engine/data_folder.h"
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <memory>
 
-#include "rules/altai.h"
+#include "game/altai.h"
 #include "rules/fen.h"
 #include "tests/engine/data_folder.h"
 #include "tests/engine/run_cli.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/evaluation_tables.h"
-#include "rules/altai.h"
+#include "game/altai.h"
 #include "rules/fen.h"
 
 namespace altai {

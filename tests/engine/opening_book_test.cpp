@@ -7,7 +7,7 @@
 #include <memory>
 #include <set>
 
-#include "rules/altai.h"
+#include "game/altai.h"
 #include "tests/engine/data_folder.h"
 
 namespace altai {

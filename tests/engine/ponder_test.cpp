@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "rules/altai.h"
-#include "rules/game_flow.h"
-#include "tests/rules/flow_support.h"
+#include "game/altai.h"
+#include "game/game_flow.h"
+#include "tests/game/flow_support.h"
 #include "tests/rules/test_support.h"
 
 namespace altai {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/bench.h"
-#include "rules/altai.h"
+#include "game/altai.h"
+#include "game/bench.h"
 #include "rules/fen.h"
 
 // Heap allocations are counted while allocation_count_on is set. The

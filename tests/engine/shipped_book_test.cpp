@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/book_builder.h"
-#include "rules/altai.h"
+#include "book/book_builder.h"
+#include "game/altai.h"
 #include "tests/engine/data_folder.h"
 #include "tests/engine/run_cli.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "rules/altai.h"
+#include "game/altai.h"
 #include "rules/fen.h"
 
 namespace altai {

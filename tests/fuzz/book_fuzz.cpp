@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/book_builder.h"
+#include "book/book_builder.h"
 #include "engine/opening_book.h"
-#include "rules/game_flow.h"
+#include "game/game_flow.h"
 
 namespace {
 

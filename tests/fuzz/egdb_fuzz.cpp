@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "engine/endgame_databases.h"
+#include "game/game_flow.h"
+#include "game/mailbox.h"
 #include "rules/fen.h"
-#include "rules/game_flow.h"
-#include "rules/mailbox.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "rules/altai.h"
+#include "game/altai.h"
 #include "rules/fen.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "rules/game_flow.h"
+#include "game/game_flow.h"
 
 namespace {
 

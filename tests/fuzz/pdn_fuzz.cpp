@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "game/game_flow.h"
 #include "pdn/pdn_reader.h"
-#include "rules/game_flow.h"
 
 namespace {
 

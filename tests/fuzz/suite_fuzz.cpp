@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "analysis/test_suite.h"
-#include "rules/game_flow.h"
+#include "game/game_flow.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <memory>
 
+#include "game/altai.h"
 #include "hub/engine_process.h"
 #include "hub/hub_client.h"
 #include "hub/hub_text.h"
-#include "rules/altai.h"
 #include "rules/fen.h"
 
 namespace altai::hub {

@@ -3,9 +3,9 @@
 
 #include <memory>
 
+#include "game/altai.h"
 #include "hub/engine_process.h"
 #include "hub/hub_text.h"
-#include "rules/altai.h"
 #include "rules/fen.h"
 
 namespace altai::hub {

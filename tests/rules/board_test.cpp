@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "rules/altai.h"
+#include "game/altai.h"
 
 namespace altai {
 namespace {

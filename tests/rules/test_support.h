@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rules/altai.h"
+#include "game/altai.h"
 #include "rules/fen.h"
 
 namespace altai::test {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "dxp/headless_dxp.h"
-#include "rules/game_flow.h"
-#include "rules/mailbox.h"
+#include "game/game_flow.h"
+#include "game/mailbox.h"
 #include "tests/dxp/raw_peer.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "rules/altai.h"
-#include "rules/game_view.h"
-#include "rules/mailbox.h"
+#include "game/altai.h"
+#include "game/game_view.h"
+#include "game/mailbox.h"
 
 namespace altai {
 

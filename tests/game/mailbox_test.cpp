@@ -1,7 +1,7 @@
 // The mailbox, the busy rule of the commands and the dispatcher table.
 #include <cstring>
 
-#include "tests/rules/flow_support.h"
+#include "tests/game/flow_support.h"
 #include "tests/rules/test_support.h"
 
 namespace altai {

@@ -1,4 +1,4 @@
-#include "engine/book_builder.h"
+#include "book/book_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "rules/altai.h"
+#include "game/altai.h"
 #include "tests/engine/data_folder.h"
 #include "tests/engine/run_cli.h"
 

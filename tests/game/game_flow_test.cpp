@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "support/language.h"
-#include "tests/rules/flow_support.h"
+#include "tests/game/flow_support.h"
 #include "tests/rules/test_support.h"
 
 namespace altai {

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "rules/altai.h"
-#include "rules/game_flow.h"
+#include "game/altai.h"
+#include "game/game_flow.h"
 #include "support/atomic_file.h"
 
 namespace altai {

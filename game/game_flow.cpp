@@ -1,7 +1,7 @@
 // The game flow: a new game, whose turn it is by the game mode, the person's
 // turn, navigation through the record, the automatic replay, the move list,
 // the side-to-move labels and the end of the game.
-#include "rules/game_flow.h"
+#include "game/game_flow.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "engine/bench.h"
+#include "game/bench.h"
 
 #include <chrono>
 #include <string>

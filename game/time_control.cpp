@@ -1,8 +1,8 @@
-#include "rules/time_control.h"
+#include "game/time_control.h"
 
 #include <chrono>
 
-#include "rules/altai.h"
+#include "game/altai.h"
 
 namespace altai {
 

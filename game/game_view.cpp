@@ -1,4 +1,4 @@
-#include "rules/game_view.h"
+#include "game/game_view.h"
 
 namespace altai {
 

@@ -11,18 +11,18 @@
 #include <string>
 #include <string_view>
 
-#include "engine/eval_tables.h"
-#include "engine/position_key.h"
-#include "engine/search.h"
-#include "rules/time_control.h"
-#include "engine/opening_book.h"
 #include "engine/endgame_databases.h"
+#include "engine/opening_book.h"
+#include "engine/search.h"
 #include "engine/transposition_table.h"
+#include "game/game_record.h"
+#include "game/game_view.h"
+#include "game/mailbox.h"
+#include "game/time_control.h"
 #include "rules/board.h"
-#include "rules/game_record.h"
-#include "rules/game_view.h"
-#include "rules/mailbox.h"
 #include "rules/move.h"
+#include "rules/position_key.h"
+#include "rules/summary_tables.h"
 
 namespace altai {
 
@@ -253,7 +253,7 @@ class ALTAI {
   bool book_move(int at_ply, int& index, int& value);
   // ==== end Opening book ====
 
-  // ==== Time control (rules/time_control.cpp) ====
+  // ==== Time control (game/time_control.cpp) ====
   // The control and the time each side used, whole seconds; index 0 Black,
   // 1 White.
   int32_t nb_minutes = kDefaultMinutes;  // minutes of the control
@@ -378,7 +378,7 @@ class ALTAI {
   char line_text_buffer[402]{};
   // ==== end Computer move driver ====
 
-  // ==== Game flow (rules/game_flow.cpp) ====
+  // ==== Game flow (game/game_flow.cpp) ====
   // Set by whoever drives the game object: the view shows the lists, labels
   // and messages (nothing is shown while it is null); next_turn and
   // post_command post to the mailbox (nothing is posted while it is null).
@@ -438,13 +438,13 @@ class ALTAI {
   void flow_report_error(int code, const std::string& text);
   void flow_post_command(int code);
 
-  // Interlock (rules/mailbox.cpp), beside stop_requested of the search.
+  // Interlock (game/mailbox.cpp), beside stop_requested of the search.
   uint8_t engine_busy = 0;      // the engine thinks on the person's time
   int32_t pending_command = 0;  // command to post once that search stops, 0 none
   // Records code as the pending command and asks the running search to stop.
   void defer(int code);
 
-  // Game file (rules/game_file.cpp): the 84-byte block then 24 bytes a move.
+  // Game file (game/game_file.cpp): the 84-byte block then 24 bytes a move.
   // Saving replaces the file only once the new one is written whole. Loading
   // refuses a file that is short, inconsistent or holds an illegal move, and
   // then leaves the game as it was. On failure file_error says why.

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "rules/dcp_file.h"
+#include "game/dcp_file.h"
 
 namespace altai {
 namespace {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/rules/flow_support.h"
+#include "tests/game/flow_support.h"
 #include "tests/rules/test_support.h"
 
 namespace altai {

@@ -1,14 +1,14 @@
 // Opening book builder: the move tree of a game collection, and walking a
 // book file along a line.
-#include "engine/book_builder.h"
+#include "book/book_builder.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
 
+#include "game/altai.h"
 #include "pdn/pdn_reader.h"
-#include "rules/altai.h"
 #include "rules/fen.h"
 
 namespace altai {

@@ -1,10 +1,10 @@
-#include "rules/time_control.h"
+#include "game/time_control.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "rules/altai.h"
+#include "game/altai.h"
 
 namespace altai {
 namespace {

@@ -1,4 +1,4 @@
-#include "rules/dcp_file.h"
+#include "game/dcp_file.h"
 
 namespace altai {
 

@@ -1,4 +1,4 @@
-#include "engine/eval_tables.h"
+#include "rules/summary_tables.h"
 
 #include <cstddef>
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "rules/game_flow.h"
-#include "rules/mailbox.h"
+#include "game/game_flow.h"
+#include "game/mailbox.h"
 
 namespace altai::test {
 

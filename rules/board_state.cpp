@@ -1,4 +1,4 @@
-#include "rules/altai.h"
+#include "game/altai.h"
 
 #include <cstdio>
 

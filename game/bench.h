@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "rules/altai.h"
+#include "game/altai.h"
 
 namespace altai {
 

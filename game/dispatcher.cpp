@@ -2,9 +2,9 @@
 // change the game, with their busy rule.
 #include <string>
 
-#include "rules/altai.h"
-#include "rules/game_flow.h"
-#include "rules/mailbox.h"
+#include "game/altai.h"
+#include "game/game_flow.h"
+#include "game/mailbox.h"
 #include "support/language.h"
 
 namespace altai {

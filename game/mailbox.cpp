@@ -1,7 +1,7 @@
 // The mailbox queue and the search interlock.
-#include "rules/mailbox.h"
+#include "game/mailbox.h"
 
-#include "rules/altai.h"
+#include "game/altai.h"
 
 namespace altai {
 
