@@ -15,7 +15,7 @@ void run_perft(benchmark::State& state, const char* fen, int depth) {
     state.SkipWithError(error.c_str());
     return;
   }
-  auto game = std::make_unique<altai::HeadlessAltai>();
+  auto game = std::make_unique<altai::BoardState>();
   game->set_board(pos.board);
   uint64_t nodes = 0;
   for (auto _ : state) {

@@ -22,7 +22,7 @@ void warn_overflow() {
                kMoveListCapacity);
 }
 
-void load(ALTAI& game, const Position& p) {
+void load(BoardState& game, const Position& p) {
   game.set_board(p.board);
 }
 
@@ -67,7 +67,7 @@ int perft_command(const Args& args) {
   std::string error;
   if (rest.size() == 2 && !read_fen(rest[1], pos, error)) return usage_error(error);
 
-  auto game = std::make_unique<HeadlessAltai>();
+  auto game = std::make_unique<BoardState>();
   load(*game, pos);
   using Clock = std::chrono::steady_clock;
   for (int d = 1; d <= depth; ++d) {
@@ -100,7 +100,7 @@ int moves_command(const Args& args) {
   Position pos;
   std::string error;
   if (!read_fen(args[0], pos, error)) return usage_error(error);
-  auto game = std::make_unique<HeadlessAltai>();
+  auto game = std::make_unique<BoardState>();
   load(*game, pos);
   game->ply = 0;
   const int n = game->generate_moves(pos.side);

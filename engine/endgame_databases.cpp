@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <new>
 
-#include "game/altai.h"
+#include "engine/engine.h"
 #include "support/data_files.h"
 
 namespace altai {
@@ -34,7 +34,7 @@ int EndgameTables::load() {
   return whole;
 }
 
-int ALTAI::load_endgame_tables() { return endgame_tables.load(); }
+int Engine::load_endgame_tables() { return endgame_tables.load(); }
 
 namespace {
 
@@ -60,7 +60,7 @@ inline int lowest(uint64_t set) { return std::countr_zero(set); }
 
 }  // namespace
 
-bool ALTAI::endgame_probe(int side, int ply, int& score) const {
+bool Engine::endgame_probe(int side, int ply, int& score) const {
   if (white_count + black_count > 3) return false;
   const int wk = std::popcount(piece_sets[kWhiteKing]);
   const int wm = std::popcount(piece_sets[kWhiteMan]);

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/altai.h"
+#include "rules/board_state.h"
 #include "rules/check.h"
 #include "support/atomic_file.h"
 
@@ -50,7 +50,7 @@ constexpr int kNoWin = 1 << 14;
 
 }  // namespace
 
-bool endgame_slot(const ALTAI& game, int side, EndgameSlot& slot, bool canonical) {
+bool endgame_slot(const BoardState& game, int side, EndgameSlot& slot, bool canonical) {
   const uint64_t wk = game.piece_sets[kWhiteKing], wm = game.piece_sets[kWhiteMan];
   const uint64_t bk = game.piece_sets[kBlackKing], bm = game.piece_sets[kBlackMan];
   const int nw = std::popcount(wk | wm), nb = std::popcount(bk | bm);
@@ -122,7 +122,7 @@ bool endgame_entry_possible(const EndgamePosition& position) {
 }
 
 EndgameGenerator::EndgameGenerator()
-    : game_(std::make_unique<HeadlessAltai>()), data_(new int8_t[kEndgameBufferSize]) {
+    : game_(std::make_unique<BoardState>()), data_(new int8_t[kEndgameBufferSize]) {
   std::fill_n(data_.get(), kEndgameBufferSize, kEndgameUnknown);
 }
 
@@ -134,7 +134,7 @@ void EndgameGenerator::generate() {
 
 void EndgameGenerator::generate_table(int table) {
   const auto start = std::chrono::steady_clock::now();
-  ALTAI& g = *game_;
+  BoardState& g = *game_;
   const TableShape& shape = kShapes[table];
   const size_t n = kEndgameFiles[table].size;
   int8_t* const out = data_.get() + kEndgameFiles[table].offset;

@@ -24,7 +24,7 @@
 
 namespace altai {
 
-class ALTAI;
+class BoardState;
 
 inline constexpr int kEndgameMaxDistance = 127;
 
@@ -42,7 +42,7 @@ struct EndgameSlot {
 // canonical set, two like pieces are given lower square first instead.
 // False when the material has no table (more than three pieces, or a side
 // without a piece).
-bool endgame_slot(const ALTAI& game, int side, EndgameSlot& slot, bool canonical = false);
+bool endgame_slot(const BoardState& game, int side, EndgameSlot& slot, bool canonical = false);
 
 // The pieces of a table entry, in White's role for the first side: the codes
 // and squares of up to three pieces (the first side's, then the second
@@ -91,7 +91,7 @@ class EndgameGenerator {
   bool write_files(const std::string& folder, std::string& error) const;
 
  private:
-  std::unique_ptr<ALTAI> game_;  // scratch board for the move generator
+  std::unique_ptr<BoardState> game_;  // scratch board for the move generator
   std::unique_ptr<int8_t[]> data_;
   std::array<EndgameTableStats, kEndgameTableCount> stats_{};
 };

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "engine/evaluation_tables.h"
-#include "game/altai.h"
+#include "engine/engine.h"
 #include "rules/bitboard.h"
 
 namespace altai {
@@ -115,7 +115,7 @@ int balance_penalty(const std::array<int32_t, 7>& zone, int men, int a, int b) {
 
 }  // namespace
 
-void ALTAI::set_phase() {
+void Engine::set_phase() {
   count_pieces();
   const int n = white_count + black_count;
   if (n > 38)
@@ -145,11 +145,11 @@ void ALTAI::set_phase() {
     tempo_weight = -4;
 }
 
-void ALTAI::load_tempo_tables() { fill_tempo_table(tempo_table); }
+void Engine::load_tempo_tables() { fill_tempo_table(tempo_table); }
 
-void ALTAI::load_square_tables() { load_square_tables(phase); }
+void Engine::load_square_tables() { load_square_tables(phase); }
 
-void ALTAI::reset_runaway_cache() {
+void Engine::reset_runaway_cache() {
   runaway_cache.fill(-1);
   for (uint64_t w = piece_sets[kWhiteMan] & eval::kWhiteRunawayZone; w != 0; w &= w - 1)
     runaway_free(bits::lowest(w), kWhite);
@@ -157,7 +157,7 @@ void ALTAI::reset_runaway_cache() {
     runaway_free(bits::lowest(b), kBlack);
 }
 
-bool ALTAI::runaway_free(int square, int colour) {
+bool Engine::runaway_free(int square, int colour) {
   const auto enemy = [colour](uint8_t code) {
     return colour == kWhite ? is_black(code) : is_white(code);
   };
@@ -176,7 +176,7 @@ bool ALTAI::runaway_free(int square, int colour) {
   return true;
 }
 
-int ALTAI::runaway_score(int side) {
+int Engine::runaway_score(int side) {
   int score = 0;
   for (uint64_t w = piece_sets[kWhiteMan] & eval::kWhiteRunawayZone; w != 0; w &= w - 1) {
     const int i = bits::lowest(w);
@@ -189,7 +189,7 @@ int ALTAI::runaway_score(int side) {
   return side == kWhite ? score : -score;
 }
 
-int ALTAI::man_safety(int square, int colour) const {
+int Engine::man_safety(int square, int colour) const {
   const uint8_t own = colour == kWhite ? kWhiteMan : kBlackMan;
   const uint8_t enemy = colour == kWhite ? kBlackMan : kWhiteMan;
   const bool lines = square >= 10 && square < 40;  // squares 11-40
@@ -209,7 +209,7 @@ int ALTAI::man_safety(int square, int colour) const {
   return value - penalty;
 }
 
-int ALTAI::man_safety_sum() const {
+int Engine::man_safety_sum() const {
   const uint64_t wm = piece_sets[kWhiteMan];
   const uint64_t bm = piece_sets[kBlackMan];
   const uint64_t empty =
@@ -217,7 +217,7 @@ int ALTAI::man_safety_sum() const {
   return safety_total(wm, bm, empty, kWhite) - safety_total(bm, wm, empty, kBlack);
 }
 
-int ALTAI::formation_score() const {
+int Engine::formation_score() const {
   const uint64_t wm = piece_sets[kWhiteMan];
   const uint64_t bm = piece_sets[kBlackMan];
   using namespace eval;
@@ -253,13 +253,13 @@ int ALTAI::formation_score() const {
   return score;
 }
 
-int ALTAI::chain_score() const {
+int Engine::chain_score() const {
   const uint64_t wm = piece_sets[kWhiteMan];
   const uint64_t bm = piece_sets[kBlackMan];
   return side_chains<kWhite>(wm, (bm << 20) & bits::kBoard) - side_chains<kBlack>(bm, wm >> 20);
 }
 
-int ALTAI::evaluate(int ply_from_root, int side) {
+int Engine::evaluate(int ply_from_root, int side) {
   using namespace eval;
 
   // 1. The databases know every position of two or three pieces.

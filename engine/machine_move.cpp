@@ -1,63 +1,23 @@
-// The computer's move: time allocation, book, pondering result, iterative
-// deepening with an aspiration window, and the search report.
+// The computer's move: book, pondering result, iterative deepening with an
+// aspiration window, and the search report.
 #include <algorithm>
 #include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
 
-#include "game/altai.h"
-#include "game/time_control.h"
+#include "engine/engine.h"
 
 namespace altai {
 
 namespace {
 
 constexpr int kAspiration = 80;
-constexpr int kFallbackAllocation = 5;
-constexpr int kMaxAllocation = 1000000;
 constexpr int kLineTextMoves = 66;
-
-// Seconds from the time control, or nothing when the control allows no
-// computation (after the first control with fewer than two moves in it).
-// m counts the moves of both sides in pairs; a budget is 55 seconds a minute.
-std::optional<int> allocation_from_control(int minutes, int moves_in_control, bool fischer,
-                                           int increment, int used, int remaining, int cursor) {
-  const int m = cursor / 2;
-  const int budget = 55 * minutes;
-  if (fischer) {
-    const int time = budget + increment * m - used;
-    return (m < 80 ? time / (80 - m) : time / 10) + increment;
-  }
-  if (m < moves_in_control) return (budget - used) / std::max(1, moves_in_control - m);
-  // Later controls are half controls: N/2 moves in M/2 minutes.
-  const int half = moves_in_control / 2;
-  if (half == 0) return std::nullopt;
-  const int k = (m - moves_in_control) / half + 1;
-  const int moves = moves_in_control + (moves_in_control * k) / 2;
-  const int time = remaining + (budget * k) / 2 - used;
-  return time / std::max(1, moves - m);
-}
 
 }  // namespace
 
-int ALTAI::allocate_time(int side) {
-  const std::optional<int> computed =
-      allocation_from_control(nb_minutes, nb_coups, systeme_Fischer != 0, secondes_Fischer,
-                              elapsed[static_cast<size_t>(side)],
-                              remaining[static_cast<size_t>(side)], record.block.cursor);
-  int seconds = kFallbackAllocation;
-  if (computed) {
-    seconds = *computed;
-  } else {
-    report_error(1, "Pb dans machine joue : \n\nDivision by zero");
-  }
-  // An overspent side gets a negative figure: one second, like an empty one.
-  if (seconds <= 0 || seconds > kMaxAllocation) seconds = 1;
-  return seconds;
-}
-
-void ALTAI::prepare_search(int side) {
+void Engine::prepare_search(int side) {
   // 1.
   stop_requested = 0;
   pump_count = 0;
@@ -85,7 +45,7 @@ void ALTAI::prepare_search(int side) {
   time_out = 0;
 }
 
-const char* ALTAI::line_text() {
+const char* Engine::line_text() {
   char* out = line_text_buffer;
   const int n = std::min<int>(search_line.count, kLineTextMoves);
   for (int i = 0; i < n; ++i) {
@@ -98,15 +58,15 @@ const char* ALTAI::line_text() {
   return line_text_buffer;
 }
 
-void ALTAI::report_with_marker(SearchReport& r, int score, char marker) {
+void Engine::report_with_marker(SearchReport& r, int score, char marker) {
   r.depth = search_depth;
   r.score = score;
   r.seconds = static_cast<double>(seconds_now() - search_start);
   r.marker = marker;
-  show_search_info(r, line_text());
+  report_search(r, line_text());
 }
 
-void ALTAI::machine_move(int side) {
+void Engine::machine_move(int side) {
   // 1-5.
   prepare_search(side);
 
@@ -210,7 +170,7 @@ void ALTAI::machine_move(int side) {
         report.phase = phase;
         report.allocation = time_allocated;
         report.marker = ' ';
-        show_search_info(report, line_text());
+        report_search(report, line_text());
         last_line = search_line;
         last_score = score;
 
@@ -228,7 +188,7 @@ void ALTAI::machine_move(int side) {
       // iteration; without one, the last finished iteration's line.
       if (search_line.count == 0) search_line = last_line;
     } catch (const std::exception& e) {
-      report_error(1, std::string("Pb dans machine joue : ") + e.what());
+      report_engine_error(1, std::string("Pb dans machine joue : ") + e.what());
       if (search_line.count == 0) search_line = last_line;
     }
 
@@ -249,28 +209,25 @@ void ALTAI::machine_move(int side) {
   report.allocation = time_allocated;
   report.marker = ' ';
   report.closing = true;
-  show_search_info(report, line_text());
+  report_search(report, line_text());
   report.closing = false;
   const int64_t t = std::max<int64_t>(1, seconds_now() - search_start);
-  elapsed[static_cast<size_t>(side)] += static_cast<int32_t>(t);
-  show_clock(side);
+  charge_time(side, static_cast<int>(t));
   if (score == -kLost + 1) {
-    game_over(human_side == kWhite ? 2 : 0);
+    announce_result(human_side == kWhite ? 2 : 0);
     return;
   }
   if (search_line.count == 0) {
     // Stopped before any root move was searched: the first legal move.
     ply = 1;
     if (generate_moves(side) == 0) {
-      game_over(human_side == kWhite ? 2 : 0);
+      announce_result(human_side == kWhite ? 2 : 0);
       return;
     }
     pv_set(search_line, move_list(1)[0], nullptr);
   }
   const Move m = search_line.moves[0];
-  record_move(m, side);
-  show_move(m, side);
-  make_move(m, side, 1);
+  play_engine_move(m, side);
 }
 
 }  // namespace altai

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <ctime>
 
-#include "game/altai.h"
+#include "engine/engine.h"
 
 namespace altai {
 
@@ -23,17 +23,18 @@ BookRecord OpeningBook::read(uint32_t offset) const {
                         uint32_t{b[7]} << 24};
 }
 
-void ALTAI::book_open() { book.open(); }
+void Engine::book_open() { book.open(); }
 
-int ALTAI::book_candidates(BookCandidate out[kMaxBookCandidates]) const {
+int Engine::book_candidates(BookCandidate out[kMaxBookCandidates]) const {
   if (!book.is_open()) return 0;
   // Siblings always follow the subtree of the record before them; a link
   // that does not lead forward is treated as the end of its list so that a
   // damaged file cannot make the walk loop.
   uint32_t offset = 0;
-  const int played = std::clamp(record.block.cursor, 0, kMaxGameMoves);
+  const Move* moves = nullptr;
+  const int played = played_moves(moves);
   for (int k = 0; k < played; ++k) {
-    const int code = book_code(record.moves[k].from, record.moves[k].to);
+    const int code = book_code(moves[k].from, moves[k].to);
     for (;;) {
       const BookRecord r = book.read(offset);
       if (r.code == 0) return 0;  // the position is not in the book
@@ -60,7 +61,7 @@ int ALTAI::book_candidates(BookCandidate out[kMaxBookCandidates]) const {
   return n;
 }
 
-bool ALTAI::book_move(int at_ply, int& index, int& value) {
+bool Engine::book_move(int at_ply, int& index, int& value) {
   BookCandidate c[kMaxBookCandidates];
   const int n = book_candidates(c);
   if (n == 0) return false;

@@ -4,8 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "game/altai.h"
-#include "game/game_view.h"
+#include "engine/engine.h"
 #include "support/language.h"
 
 namespace altai {
@@ -15,7 +14,6 @@ namespace {
 constexpr int kPonderStartDepth = 4;
 constexpr int kPonderWindow = 30;
 constexpr int kAnalysisWindow = 80;
-constexpr int kMaxAllocation = 1000000;
 
 Move empty_slot() {
   Move m{};
@@ -23,13 +21,13 @@ Move empty_slot() {
   return m;
 }
 
-void clear_killers(ALTAI& g) {
+void clear_killers(Engine& g) {
   const Move empty = empty_slot();
   for (auto& k : g.killer_moves) k = {empty, empty};
 }
 
 // The evaluation's fixed terms for a search from the position on terrain.
-void prepare_evaluation(ALTAI& g) {
+void prepare_evaluation(Engine& g) {
   g.load_tempo_tables();
   g.count_pieces();
   g.set_phase();
@@ -38,7 +36,7 @@ void prepare_evaluation(ALTAI& g) {
 }
 
 // The key and the two sums of the root, for the moves made at ply 0.
-void save_root_undo(ALTAI& g) {
+void save_root_undo(Engine& g) {
   UndoRecord& root = g.undo[0];
   root.saved_key[0] = g.position_key[0];
   root.saved_key[1] = g.position_key[1];
@@ -46,7 +44,7 @@ void save_root_undo(ALTAI& g) {
   root.saved_square_sum = g.square_sum;
 }
 
-SearchReport make_report(const ALTAI& g, int depth, int score, int64_t start, int root_moves) {
+SearchReport make_report(const Engine& g, int depth, int score, int64_t start, int root_moves) {
   SearchReport r;
   r.depth = depth;
   r.score = score;
@@ -62,7 +60,7 @@ SearchReport make_report(const ALTAI& g, int depth, int score, int64_t start, in
 
 }  // namespace
 
-bool ALTAI::choose_expected_move(Move& out) {
+bool Engine::choose_expected_move(Move& out) {
   ply = 0;
   count_pieces();
   const int n = generate_moves(human_side);
@@ -91,7 +89,7 @@ bool ALTAI::choose_expected_move(Move& out) {
   return true;
 }
 
-void ALTAI::ponder(int side) {
+void Engine::ponder(int side) {
   // 1.
   time_out = 0;
   pending_command = 0;
@@ -185,7 +183,7 @@ void ALTAI::ponder(int side) {
       ponder_time = static_cast<int32_t>(seconds_now() - start);
       alpha = score - kPonderWindow;
       beta = score + kPonderWindow;
-      show_search_info(make_report(*this, depth, score, start, 0), line_text());
+      report_search(make_report(*this, depth, score, start, 0), line_text());
       if (score > kDecided || score < -kDecided) break;
       ++depth;
     }
@@ -199,10 +197,10 @@ void ALTAI::ponder(int side) {
   ply = 0;
   ponder_time = static_cast<int32_t>(seconds_now() - start);
   engine_busy = 0;
-  if (stop_requested && pending_command != 0) post_command(pending_command);
+  if (stop_requested && pending_command != 0) post_deferred(pending_command);
 }
 
-void ALTAI::analyse_move(int origin, int destination, int seconds, int side, int mode) {
+void Engine::analyse_move(int origin, int destination, int seconds, int side, int mode) {
   // A move to analyse that is not legal here changes nothing.
   ply = 1;
   count_pieces();
@@ -211,10 +209,9 @@ void ALTAI::analyse_move(int origin, int destination, int seconds, int side, int
   for (int i = 0; i < n && wanted < 0; ++i)
     if (move_list(1)[i].from == origin && move_list(1)[i].to == destination) wanted = i;
   if (mode == 1 && n != 1 && wanted < 0) {
-    ui().message_box(TranslateString("ALTAI - Jeu de Dames (international 10x10)"),
-                     TranslateString("Coup non trouvé ") + std::to_string(origin) + "-" +
-                         std::to_string(destination),
-                     MessageIcon::Information);
+    show_message(TranslateString("ALTAI - Jeu de Dames (international 10x10)"),
+                 TranslateString("Coup non trouvé ") + std::to_string(origin) + "-" +
+                     std::to_string(destination));
     return;
   }
 
@@ -311,7 +308,7 @@ void ALTAI::analyse_move(int origin, int destination, int seconds, int side, int
         beta = score + kAnalysisWindow;
         set_pv_hint(search_line);
         analysis_report = make_report(*this, depth, score, search_start, root_count);
-        show_search_info(analysis_report, line_text());
+        report_search(analysis_report, line_text());
 
         if (score > kDecided || score < -kDecided) break;
         const int64_t now = seconds_now();
@@ -328,15 +325,14 @@ void ALTAI::analyse_move(int origin, int destination, int seconds, int side, int
   set_board(before);
   taken_count.fill(0);
   if (aborted && last_line.count > 0) search_line = last_line;
-  show_search_info(analysis_report, line_text());
+  report_search(analysis_report, line_text());
   const int64_t spent = std::max<int64_t>(1, seconds_now() - search_start);
   recalibrate_pump();
   SearchReport closing = analysis_report;
   closing.seconds = static_cast<double>(seconds_now() - search_start);
   closing.nodes = node_count;
-  show_search_info(closing, line_text());
-  elapsed[static_cast<size_t>(side)] += static_cast<int32_t>(spent);
-  show_clock(side);
+  report_search(closing, line_text());
+  charge_time(side, static_cast<int>(spent));
 }
 
 }  // namespace altai

@@ -9,8 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "game/altai.h"
-#include "game/time_control.h"
+#include "engine/engine.h"
 #include "rules/check.h"
 
 namespace altai {
@@ -62,7 +61,7 @@ inline bool extends(const Move& m, uint8_t code) {
 
 }  // namespace
 
-void ALTAI::clear_search_tables() {
+void Engine::clear_search_tables() {
   Move empty{};
   empty.from = kEmptySlot;
   for (auto& k : killer_moves) k = {empty, empty};
@@ -73,7 +72,7 @@ void ALTAI::clear_search_tables() {
   root_ready = 0;
 }
 
-void ALTAI::set_pv_hint(const PvLine& line) {
+void Engine::set_pv_hint(const PvLine& line) {
   Move empty{};
   empty.from = kEmptySlot;
   pv_hint.fill(empty);
@@ -81,7 +80,7 @@ void ALTAI::set_pv_hint(const PvLine& line) {
     pv_hint[static_cast<size_t>(k + 1)] = line.moves[k];
 }
 
-void ALTAI::recalibrate_pump() {
+void Engine::recalibrate_pump() {
   using std::chrono::milliseconds;
   const int64_t ms = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() -
                                                               search_start_tick)
@@ -92,14 +91,14 @@ void ALTAI::recalibrate_pump() {
   pump_interval = static_cast<uint32_t>(std::max<uint64_t>(15000, per_second / 8));
 }
 
-void ALTAI::arm_clock() {
+void Engine::arm_clock() {
   const uint64_t interval = pump_interval != 0 ? pump_interval : 1;
   uint64_t at = node_count - node_count % interval + 10 % interval;
   if (at <= node_count) at += interval;
   next_clock_node = at;
 }
 
-bool ALTAI::clock_due() {
+bool Engine::clock_due() {
   // The clock is read at a node whose count is 10 modulo pump_interval; a
   // node that returns before its clock test lets that count pass unread.
   const bool due = node_count == next_clock_node;
@@ -107,14 +106,14 @@ bool ALTAI::clock_due() {
   return due;
 }
 
-void ALTAI::store_killer(const Move& move, int p) {
+void Engine::store_killer(const Move& move, int p) {
   auto& k = killer_moves[static_cast<size_t>(p)];
   if (same_ends(move, k[0])) return;
   k[1] = k[0];
   k[0] = move;
 }
 
-bool ALTAI::select_move(int p, int i) {
+bool Engine::select_move(int p, int i) {
   const int n = move_count(p);
   Move* list = move_list(p);
   int32_t* score = order_scores[static_cast<size_t>(p)].data();
@@ -135,13 +134,13 @@ bool ALTAI::select_move(int p, int i) {
   return descending;
 }
 
-void ALTAI::sort_moves(int p) {
+void Engine::sort_moves(int p) {
   const int n = move_count(p);
   for (int i = 0; i < n - 1; ++i)
     if (select_move(p, i)) return;
 }
 
-void ALTAI::score_moves(int p, const TtEntry* entry, int child_kind) {
+void Engine::score_moves(int p, const TtEntry* entry, int child_kind) {
   const int n = move_count(p);
   const Move* list = move_list(p);
   int32_t* score = order_scores[static_cast<size_t>(p)].data();
@@ -170,13 +169,13 @@ void ALTAI::score_moves(int p, const TtEntry* entry, int child_kind) {
   }
 }
 
-void ALTAI::order_moves(int p, const TtEntry* entry, int child_kind) {
+void Engine::order_moves(int p, const TtEntry* entry, int child_kind) {
   if (move_count(p) < 2) return;
   score_moves(p, entry, child_kind);
   sort_moves(p);
 }
 
-int ALTAI::quiescence(int ply, int alpha, int beta, int side, PvLine& line) {
+int Engine::quiescence(int ply, int alpha, int beta, int side, PvLine& line) {
   ++node_count;
   ALTAI_CHECK(alpha < beta, "alpha < beta");
   line.count = 0;
@@ -236,7 +235,7 @@ int ALTAI::quiescence(int ply, int alpha, int beta, int side, PvLine& line) {
   return alpha;
 }
 
-int ALTAI::search(int ply, int depth, int alpha, int beta, int side, int last_kind, int budget,
+int Engine::search(int ply, int depth, int alpha, int beta, int side, int last_kind, int budget,
                   int kind, PvLine& line) {
   // 1-3.
   ++node_count;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/altai.h"
+#include "engine/engine.h"
 #include "support/large_memory.h"
 
 namespace altai {
@@ -24,12 +24,12 @@ void TtTables::Free::operator()(TtEntry* p) const { free_large(p, kTtBytes); }
 
 void TtTables::clear() { std::memset(entries_.get(), 0, kTtBytes); }
 
-void ALTAI::tt_clear() {
+void Engine::tt_clear() {
   tt_tables.clear();
   tt_hits = 0;
 }
 
-TtEntry* ALTAI::tt_probe(int side) {
+TtEntry* Engine::tt_probe(int side) {
   TtEntry* e = &tt_tables[side][position_key[1] & kTtSlotMask];
   if (e->key_low != position_key[0] || e->key_high != position_key[1]) return nullptr;
   ++tt_hits;
@@ -46,7 +46,7 @@ inline void write_result(TtEntry& e, int value, int from, int to, int horizon, i
 }
 }  // namespace
 
-void ALTAI::tt_store(int value, int from, int to, int horizon, int bound, int side) {
+void Engine::tt_store(int value, int from, int to, int horizon, int bound, int side) {
   TtEntry& e = tt_tables[side][position_key[1] & kTtSlotMask];
   if (e.key_low == position_key[0] && e.key_high == position_key[1]) {
     if (e.horizon < horizon) write_result(e, value, from, to, horizon, bound);
@@ -57,7 +57,7 @@ void ALTAI::tt_store(int value, int from, int to, int horizon, int bound, int si
   write_result(e, value, from, to, horizon, bound);
 }
 
-void ALTAI::tt_store_node(TtEntry* found, int value, const Move& move, int horizon, int bound,
+void Engine::tt_store_node(TtEntry* found, int value, const Move& move, int horizon, int bound,
                           int side) {
   if (found != nullptr && found->key_low == position_key[0] &&
       found->key_high == position_key[1]) {

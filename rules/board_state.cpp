@@ -1,24 +1,28 @@
-#include "game/altai.h"
+#include "rules/board_state.h"
 
 #include <cstdio>
 
 namespace altai {
 
-ALTAI::ALTAI() : move_lists_(new Move[static_cast<size_t>(kPlies) * kMoveListCapacity]()) {
+BoardState::BoardState() : move_lists_(new Move[static_cast<size_t>(kPlies) * kMoveListCapacity]()) {
   fill_tempo_table(tempo_table);
   fill_square_table(square_table, phase);
   set_board(Board{});
 }
 
-ALTAI::~ALTAI() = default;
+BoardState::~BoardState() = default;
 
-void ALTAI::set_board(const Board& board) {
+void BoardState::rules_error(const std::string& text) {
+  std::fprintf(stderr, "Erreur ALTAI: %s\n", text.c_str());
+}
+
+void BoardState::set_board(const Board& board) {
   terrain = board;
   count_pieces();
   rebuild_summaries();
 }
 
-void ALTAI::count_pieces() {
+void BoardState::count_pieces() {
   white_count = black_count = 0;
   code_counts.fill(0);
   for (auto& z : zone_counts) z.fill(0);
@@ -40,12 +44,12 @@ void ALTAI::count_pieces() {
   }
 }
 
-void ALTAI::rebuild_summaries() {
+void BoardState::rebuild_summaries() {
   load_square_tables(phase);
   compute_key();
 }
 
-void ALTAI::compute_key() {
+void BoardState::compute_key() {
   position_key[0] = position_key[1] = 0;
   for (int s = 0; s < kSquares; ++s) {
     const uint8_t c = terrain[s];
@@ -55,17 +59,12 @@ void ALTAI::compute_key() {
   }
 }
 
-void ALTAI::load_square_tables(int new_phase) {
+void BoardState::load_square_tables(int new_phase) {
   phase = new_phase;
   fill_square_table(square_table, phase);
   square_sum = 0;
   for (int s = 0; s < kSquares; ++s)
     if (terrain[s] <= kBlackKing) square_sum += square_table[terrain[s]][s];
-}
-
-void HeadlessAltai::report_error(int, const std::string& text) {
-  last_error = text;
-  std::fprintf(stderr, "Erreur ALTAI: %s\n", text.c_str());
 }
 
 }  // namespace altai

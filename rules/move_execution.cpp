@@ -1,8 +1,8 @@
 // Playing and taking back moves with every summary kept current, the capture
-// path, move texts, matching a move given by its ends, and recording a move.
+// path, move texts, and matching a move given by its ends.
 #include <cstdio>
 
-#include "game/altai.h"
+#include "rules/board_state.h"
 #include "rules/diagonals.h"
 
 namespace altai {
@@ -17,7 +17,7 @@ inline uint64_t bit(int s) { return uint64_t{1} << s; }
 
 // Sums and key are carried in locals: stores into the byte board may alias any
 // member, so working on the members directly would reload them after each one.
-int ALTAI::make_move(const Move& move, int side, int at_ply) {
+int BoardState::make_move(const Move& move, int side, int at_ply) {
   UndoRecord& u = undo[static_cast<size_t>(at_ply)];
   int32_t tempo = tempo_sum;
   int32_t squares = square_sum;
@@ -96,11 +96,11 @@ int ALTAI::make_move(const Move& move, int side, int at_ply) {
   return kind;
 }
 
-int ALTAI::make_move_at(int entry, int at_ply, int side) {
+int BoardState::make_move_at(int entry, int at_ply, int side) {
   return make_move(move_list(at_ply)[entry], side, at_ply);
 }
 
-void ALTAI::unmake_move(const Move& move, int at_ply, int side) {
+void BoardState::unmake_move(const Move& move, int at_ply, int side) {
   const UndoRecord& u = undo[static_cast<size_t>(at_ply)];
   const int from = move.from;
   const int to = move.to;
@@ -146,24 +146,7 @@ void ALTAI::unmake_move(const Move& move, int at_ply, int side) {
   }
 }
 
-void ALTAI::record_move(const Move& move, int side) {
-  GameRecordBlock& b = record.block;
-  int cursor = b.cursor;
-  if (cursor < 0 || cursor >= kMaxGameMoves) return;  // the record is full
-  int number = cursor / 2 + 1;
-  if (b.start_side == kBlack && side == kWhite) ++number;
-  // Bytes past the captured list's terminator are scratch; the record keeps them 0.
-  Move& stored = record.moves[cursor];
-  stored = move;
-  for (int i = captured_count(move); i <= kMaxCaptured; ++i) stored.captured[i] = 0;
-  ++cursor;
-  b.cursor = cursor;
-  b.move_count = cursor;
-  list_move(move, side, number, cursor - 1);
-  game_plies = cursor;
-}
-
-void ALTAI::capture_path(const Move& move, uint8_t path[kPathSize]) const {
+void BoardState::capture_path(const Move& move, uint8_t path[kPathSize]) const {
   const int n = captured_count(move);
   path[0] = move.from;
   if (n <= 1) {
@@ -185,7 +168,7 @@ void ALTAI::capture_path(const Move& move, uint8_t path[kPathSize]) const {
   path[n + 1] = kPathEnd;
 }
 
-int ALTAI::find_move(int side, int origin, int destination) {
+int BoardState::find_move(int side, int origin, int destination) {
   ply = 0;
   const int n = generate_moves(side);
   const Move* list = move_list(0);

@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/altai.h"
 #include "rules/bitboard.h"
+#include "rules/board_state.h"
 #include "rules/check.h"
 
 namespace altai {
@@ -34,7 +34,7 @@ struct Generator {
   static bool enemy(uint8_t code) { return code == kEnemyMan || code == kEnemyKing; }
 
   // Appends the capture ending on `to` with the current captured list.
-  static void record_capture(ALTAI& g, int to) {
+  static void record_capture(BoardState& g, int to) {
     ALTAI_CHECK(g.case_depart < 50, "case_depart < 50");
     int32_t& count = g.move_counts_[static_cast<size_t>(g.ply)];
     if (count >= kMoveListCapacity) {
@@ -53,9 +53,9 @@ struct Generator {
     ++count;
   }
 
-  static void record_quiet(ALTAI& g, int to) {
+  static void record_quiet(BoardState& g, int to) {
     if (g.captured_list[0] != 0) {
-      g.report_error(1, "Erreur prises dans coup calme");
+      g.rules_error("Erreur prises dans coup calme");
       return;
     }
     int32_t& count = g.move_counts_[static_cast<size_t>(g.ply)];
@@ -72,7 +72,7 @@ struct Generator {
     ++count;
   }
 
-  [[gnu::noinline]] static int man_captures(ALTAI& g, int pos, int excluded, int depth) {
+  [[gnu::noinline]] static int man_captures(BoardState& g, int pos, int excluded, int depth) {
     bool further = false;
     for (int i = 0; i < 4; ++i) {
       if (i == excluded) continue;
@@ -104,7 +104,7 @@ struct Generator {
     return g.longest_capture;
   }
 
-  [[gnu::noinline]] static int king_captures(ALTAI& g, int depth, int pos, int excluded) {
+  [[gnu::noinline]] static int king_captures(BoardState& g, int depth, int pos, int excluded) {
     g.captured_list[depth] = 0;
     g.terrain[pos] = kEmpty;
     bool possible = false;
@@ -155,7 +155,7 @@ struct Generator {
   }
 
   // Men that have a capture: an enemy piece next to them with an empty square beyond.
-  static uint64_t capturing_men(const ALTAI& g) {
+  static uint64_t capturing_men(const BoardState& g) {
     const uint64_t men = g.piece_sets[kMan];
     const uint64_t enemies = g.piece_sets[kEnemyMan] | g.piece_sets[kEnemyKing];
     const uint64_t empty =
@@ -166,7 +166,7 @@ struct Generator {
            men;
   }
 
-  static bool king_can_capture(const ALTAI& g, int pos) {
+  static bool king_can_capture(const BoardState& g, int pos) {
     for (int i = 0; i < 4; ++i) {
       int sq = pos;
       int next = neighbour[i][sq];
@@ -181,7 +181,7 @@ struct Generator {
     return false;
   }
 
-  static bool has_capture(const ALTAI& g) {
+  static bool has_capture(const BoardState& g) {
     if (capturing_men(g)) return true;
     for (uint64_t k = g.piece_sets[kKing]; k; k &= k - 1)
       if (king_can_capture(g, bits::lowest(k))) return true;
@@ -201,7 +201,7 @@ struct Generator {
     return s;
   }
 
-  static int generate(ALTAI& g) {
+  static int generate(BoardState& g) {
     const int p = g.ply;
     g.move_counts_[static_cast<size_t>(p)] = 0;
     g.longest_capture = 0;
@@ -278,7 +278,7 @@ struct Generator {
     std::memcpy(&out->captured_value, &tail, sizeof tail);
   }
 
-  [[gnu::always_inline]] static void quiet(ALTAI& g, uint64_t men, uint64_t kings) {
+  [[gnu::always_inline]] static void quiet(BoardState& g, uint64_t men, uint64_t kings) {
     g.captured_list[0] = 0;
     const int p = g.ply;
     int32_t& count = g.move_counts_[static_cast<size_t>(p)];
@@ -320,7 +320,7 @@ struct Generator {
   }
 
   // The same list, one bounds-checked record at a time.
-  static void quiet_checked(ALTAI& g, uint64_t pieces) {
+  static void quiet_checked(BoardState& g, uint64_t pieces) {
     for (uint64_t rest = pieces; rest;) {
       const int s = next_origin(rest);
       g.case_depart = s;
@@ -343,29 +343,29 @@ struct Generator {
   }
 };
 
-int ALTAI::generate_moves(int side) {
+int BoardState::generate_moves(int side) {
   return side == kWhite ? Generator<kWhite>::generate(*this) : Generator<kBlack>::generate(*this);
 }
 
-bool ALTAI::has_capture(int side) const {
+bool BoardState::has_capture(int side) const {
   return side == kWhite ? Generator<kWhite>::has_capture(*this)
                         : Generator<kBlack>::has_capture(*this);
 }
 
-int ALTAI::man_captures_white(int pos, int excluded, int depth) {
+int BoardState::man_captures_white(int pos, int excluded, int depth) {
   return Generator<kWhite>::man_captures(*this, pos, excluded, depth);
 }
-int ALTAI::man_captures_black(int pos, int excluded, int depth) {
+int BoardState::man_captures_black(int pos, int excluded, int depth) {
   return Generator<kBlack>::man_captures(*this, pos, excluded, depth);
 }
-int ALTAI::king_captures_white(int depth, int pos, int excluded) {
+int BoardState::king_captures_white(int depth, int pos, int excluded) {
   return Generator<kWhite>::king_captures(*this, depth, pos, excluded);
 }
-int ALTAI::king_captures_black(int depth, int pos, int excluded) {
+int BoardState::king_captures_black(int depth, int pos, int excluded) {
   return Generator<kBlack>::king_captures(*this, depth, pos, excluded);
 }
 
-void ALTAI::quiet_moves(int side) {
+void BoardState::quiet_moves(int side) {
   move_counts_[static_cast<size_t>(ply)] = 0;
   piece_list_side = side;
   if (side == kWhite) {
@@ -377,7 +377,7 @@ void ALTAI::quiet_moves(int side) {
   }
 }
 
-int ALTAI::piece_list(uint8_t out[kSquares]) const {
+int BoardState::piece_list(uint8_t out[kSquares]) const {
   int n = 0;
   for (uint64_t rest = piece_list_set; rest;)
     out[n++] = static_cast<uint8_t>(piece_list_side == kWhite

@@ -6,7 +6,7 @@
 
 namespace altai {
 
-int earlier_duplicate(const ALTAI& game, int p, int i) {
+int earlier_duplicate(const BoardState& game, int p, int i) {
   const Move* list = game.move_list(p);
   for (int j = 0; j < i; ++j)
     if (same_result(list[j], list[i])) return j;
@@ -16,7 +16,9 @@ int earlier_duplicate(const ALTAI& game, int p, int i) {
 namespace {
 
 // Repeats need at least two captured pieces: with one, from and to fix the piece.
-inline bool may_repeat(const ALTAI& game) { return game.captures_flag && game.longest_capture >= 2; }
+inline bool may_repeat(const BoardState& game) {
+  return game.captures_flag && game.longest_capture >= 2;
+}
 
 // rays[d][s]: the squares from s outwards in direction d, s excluded.
 using Rays = std::array<std::array<uint64_t, kSquares>, 4>;
@@ -47,7 +49,7 @@ inline int king_steps(int s, uint64_t occupied) {
 
 // The length of the quiet list generate_moves would make for side, counted
 // from the square sets without writing it; only for a side without captures.
-uint64_t quiet_count(const ALTAI& game, int side) {
+uint64_t quiet_count(const BoardState& game, int side) {
   const auto& sets = game.piece_sets;
   const uint64_t occupied = sets[kWhiteMan] | sets[kWhiteKing] | sets[kBlackMan] | sets[kBlackKing];
   const uint64_t empty = ~occupied & bits::kBoard;
@@ -74,7 +76,7 @@ uint64_t quiet_count(const ALTAI& game, int side) {
   return n;
 }
 
-uint64_t perft_at(ALTAI& game, int depth, int side, int p, bool raw) {
+uint64_t perft_at(BoardState& game, int depth, int side, int p, bool raw) {
   game.ply = p;
   // The last ply counts quiet moves without listing them; captures, which
   // may repeat, are listed and counted as below.
@@ -100,7 +102,7 @@ uint64_t perft_at(ALTAI& game, int depth, int side, int p, bool raw) {
 
 }  // namespace
 
-uint64_t perft(ALTAI& game, int depth, int side, bool raw) {
+uint64_t perft(BoardState& game, int depth, int side, bool raw) {
   if (depth <= 0) return 1;
   if (depth >= kPlies) depth = kPlies - 1;
   return perft_at(game, depth, side, 1, raw);

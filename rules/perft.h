@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "game/altai.h"
+#include "rules/board_state.h"
 
 namespace altai {
 
@@ -11,10 +11,10 @@ namespace altai {
 // move lists and undo records 1..depth. Distinct mode counts one node per
 // (origin, destination, set of captured squares); raw mode counts every list
 // entry the generator keeps.
-uint64_t perft(ALTAI& game, int depth, int side, bool raw);
+uint64_t perft(BoardState& game, int depth, int side, bool raw);
 
 // Index of the first entry of list `p` before `i` that has the same result as
 // entry i, or -1: a move repeated only through another capture order.
-int earlier_duplicate(const ALTAI& game, int p, int i);
+int earlier_duplicate(const BoardState& game, int p, int i);
 
 }  // namespace altai
