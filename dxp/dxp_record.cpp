@@ -28,6 +28,36 @@ bool fits16(int v) { return v >= INT16_MIN && v <= INT16_MAX; }
 bool is_colour(char c) { return c == 'W' || c == 'Z'; }
 bool is_square(int v) { return v >= 1 && v <= 50; }
 
+// The checks of a game request and of a move that encoding and decoding share.
+bool check_request(const GameRequest& r, std::string& error) {
+  if (!is_colour(r.invited_colour) || !is_colour(r.side_to_move)) {
+    error = "game request: colours must be 'W' or 'Z'";
+    return false;
+  }
+  if (!valid_position(r.position)) {
+    error = "game request: the position must be 50 letters from \"ewzWZ\"";
+    return false;
+  }
+  return true;
+}
+bool check_move(const MoveRecord& r, std::string& error) {
+  if (!is_square(r.from) || !is_square(r.to)) {
+    error = "move: origin and destination must be squares 1..50";
+    return false;
+  }
+  if (r.count < 0 || r.count > kMaxCaptures) {
+    error = "move: " + std::to_string(r.count) + " captured pieces (at most 20)";
+    return false;
+  }
+  for (int i = 0; i < r.count; ++i) {
+    if (!is_square(r.captured[i])) {
+      error = "move: captured squares must be 1..50";
+      return false;
+    }
+  }
+  return true;
+}
+
 // Copies a text with its terminator into a field of size bytes.
 bool put_text(char* field, std::size_t size, const std::string& text, const char* what,
               std::string& error) {
@@ -76,14 +106,7 @@ struct Encoder {
       error = "game request: version, minutes or moves outside 0..32767";
       return false;
     }
-    if (!is_colour(r.invited_colour) || !is_colour(r.side_to_move)) {
-      error = "game request: colours must be 'W' or 'Z'";
-      return false;
-    }
-    if (!valid_position(r.position)) {
-      error = "game request: the position must be 50 letters from \"ewzWZ\"";
-      return false;
-    }
+    if (!check_request(r, error)) return false;
     if (!put_text(im.name, sizeof im.name, r.name, "game request: name", error)) return false;
     put16(im.version, r.version);
     im.invited_colour = r.invited_colour;
@@ -107,20 +130,7 @@ struct Encoder {
   }
   bool operator()(const MoveRecord& r) const {
     MoveImage im{};
-    if (!is_square(r.from) || !is_square(r.to)) {
-      error = "move: origin and destination must be squares 1..50";
-      return false;
-    }
-    if (r.count < 0 || r.count > kMaxCaptures) {
-      error = "move: " + std::to_string(r.count) + " captured pieces (at most 20)";
-      return false;
-    }
-    for (int i = 0; i < r.count; ++i) {
-      if (!is_square(r.captured[i])) {
-        error = "move: captured squares must be 1..50";
-        return false;
-      }
-    }
+    if (!check_move(r, error)) return false;
     if (!fits16(r.time)) {
       error = "move: time outside 16 bits";
       return false;
@@ -233,14 +243,7 @@ bool decode_record(const uint8_t* bytes, Record& out, std::string& error) {
       if (!get_text(im.position, sizeof im.position, r.position, "game request: position",
                     error))
         return false;
-      if (!is_colour(r.invited_colour) || !is_colour(r.side_to_move)) {
-        error = "game request: colours must be 'W' or 'Z'";
-        return false;
-      }
-      if (!valid_position(r.position)) {
-        error = "game request: the position must be 50 letters from \"ewzWZ\"";
-        return false;
-      }
+      if (!check_request(r, error)) return false;
       if (r.minutes < 0 || r.moves < 0) {
         error = "game request: negative minutes or moves";
         return false;
@@ -264,21 +267,9 @@ bool decode_record(const uint8_t* bytes, Record& out, std::string& error) {
       r.from = get16(im.from);
       r.to = get16(im.to);
       r.count = get16(im.count);
-      if (!is_square(r.from) || !is_square(r.to)) {
-        error = "move: origin and destination must be squares 1..50";
-        return false;
-      }
-      if (r.count < 0 || r.count > kMaxCaptures) {
-        error = "move: " + std::to_string(r.count) + " captured pieces (at most 20)";
-        return false;
-      }
-      for (int i = 0; i < r.count; ++i) {
-        r.captured[i] = get16(im.captured[i]);
-        if (!is_square(r.captured[i])) {
-          error = "move: captured squares must be 1..50";
-          return false;
-        }
-      }
+      const int captured = std::clamp(r.count, 0, kMaxCaptures);
+      for (int i = 0; i < captured; ++i) r.captured[i] = get16(im.captured[i]);
+      if (!check_move(r, error)) return false;
       out = r;
       return true;
     }

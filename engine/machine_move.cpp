@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/deepening.h"
 #include "engine/engine.h"
 
 namespace altai {
@@ -64,6 +65,46 @@ void Engine::report_with_marker(SearchReport& r, int score, char marker) {
   r.seconds = static_cast<double>(seconds_now() - search_start);
   r.marker = marker;
   report_search(r, line_text());
+}
+
+SearchReport iteration_report(const Engine& e, int depth, int score, int64_t start,
+                              int root_moves) {
+  SearchReport r;
+  r.depth = depth;
+  r.score = score;
+  r.seconds = static_cast<double>(e.seconds_now() - start);
+  r.nodes = e.node_count;
+  r.table_hits = e.tt_hits;
+  r.phase = e.phase;
+  r.allocation = e.time_allocated;
+  r.marker = ' ';
+  r.root_moves = root_moves;
+  return r;
+}
+
+int iterate(Engine& e, int depth, int alpha, int beta, int side, SearchReport& shown,
+            bool counts) {
+  e.search_depth = depth;
+  const int budget = 10 * depth;
+  e.compute_key();
+  int score = e.search(1, depth, alpha, beta, side, 0, budget, 0, e.search_line);
+  if (score == kSingleMove) return score;
+  if (score >= beta || score <= alpha) {
+    if (counts) {
+      shown.nodes = e.node_count;
+      shown.table_hits = e.tt_hits;
+    }
+    const bool high = score >= beta;
+    e.report_with_marker(shown, score, high ? '+' : '-');
+    e.set_pv_hint(e.search_line);
+    score = high ? e.search(1, depth, score, kInfinity, side, 0, budget, 0, e.search_line)
+                 : e.search(1, depth, -kInfinity, score, side, 0, budget, 0, e.search_line);
+  }
+  if (e.time_out) {
+    score = e.last_score;
+    if (e.last_line.count > 0) e.search_line = e.last_line;
+  }
+  return score;
 }
 
 void Engine::machine_move(int side) {
@@ -139,37 +180,13 @@ void Engine::machine_move(int side) {
       for (;;) {
         ++depth;
         if (depth >= kPlies - 1) break;
-        search_depth = depth;
-        const int budget = 10 * depth;
-        compute_key();
         const int64_t iteration_start = seconds_now();
-        score = search(1, depth, alpha, beta, side, 0, budget, 0, search_line);
-        if (score == kSingleMove) break;
-        if (score >= beta) {
-          report_with_marker(report, score, '+');
-          set_pv_hint(search_line);
-          score = search(1, depth, score, kInfinity, side, 0, budget, 0, search_line);
-        } else if (score <= alpha) {
-          report_with_marker(report, score, '-');
-          set_pv_hint(search_line);
-          score = search(1, depth, -kInfinity, score, side, 0, budget, 0, search_line);
-        }
-        if (time_out) {
-          score = last_score;
-          if (last_line.count > 0) search_line = last_line;
-          break;
-        }
+        score = iterate(*this, depth, alpha, beta, side, report, false);
+        if (score == kSingleMove || time_out) break;
         alpha = score - kAspiration;
         beta = score + kAspiration;
         set_pv_hint(search_line);
-        report.depth = depth;
-        report.score = score;
-        report.seconds = static_cast<double>(seconds_now() - search_start);
-        report.nodes = node_count;
-        report.table_hits = tt_hits;
-        report.phase = phase;
-        report.allocation = time_allocated;
-        report.marker = ' ';
+        report = iteration_report(*this, depth, score, search_start, 0);
         report_search(report, line_text());
         last_line = search_line;
         last_score = score;
@@ -200,14 +217,7 @@ void Engine::machine_move(int side) {
   }
 
   // 12. Report, charge the time, play.
-  report.depth = search_depth;
-  report.score = score;
-  report.seconds = static_cast<double>(seconds_now() - search_start);
-  report.nodes = node_count;
-  report.table_hits = tt_hits;
-  report.phase = phase;
-  report.allocation = time_allocated;
-  report.marker = ' ';
+  report = iteration_report(*this, search_depth, score, search_start, 0);
   report.closing = true;
   report_search(report, line_text());
   report.closing = false;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/deepening.h"
 #include "engine/engine.h"
 #include "support/language.h"
 
@@ -42,20 +43,6 @@ void save_root_undo(Engine& g) {
   root.saved_key[1] = g.position_key[1];
   root.saved_eval_sum = g.tempo_sum;
   root.saved_square_sum = g.square_sum;
-}
-
-SearchReport make_report(const Engine& g, int depth, int score, int64_t start, int root_moves) {
-  SearchReport r;
-  r.depth = depth;
-  r.score = score;
-  r.seconds = static_cast<double>(g.seconds_now() - start);
-  r.nodes = g.node_count;
-  r.table_hits = g.tt_hits;
-  r.phase = g.phase;
-  r.allocation = g.time_allocated;
-  r.marker = ' ';
-  r.root_moves = root_moves;
-  return r;
 }
 
 }  // namespace
@@ -183,7 +170,7 @@ void Engine::ponder(int side) {
       ponder_time = static_cast<int32_t>(seconds_now() - start);
       alpha = score - kPonderWindow;
       beta = score + kPonderWindow;
-      report_search(make_report(*this, depth, score, start, 0), line_text());
+      report_search(iteration_report(*this, depth, score, start, 0), line_text());
       if (score > kDecided || score < -kDecided) break;
       ++depth;
     }
@@ -252,13 +239,13 @@ void Engine::analyse_move(int origin, int destination, int seconds, int side, in
   root_ready = 1;
   const Board before = terrain;
   Move* list = move_list(1);
-  analysis_report = make_report(*this, 0, 0, search_start, n);
+  analysis_report = iteration_report(*this, 0, 0, search_start, n);
   bool aborted = false;
 
   if (n == 1) {
     // 4. A forced move is not searched.
     pv_set(search_line, list[0], nullptr);
-    analysis_report = make_report(*this, 1, 0, search_start, 1);
+    analysis_report = iteration_report(*this, 1, 0, search_start, 1);
   } else {
     // 5. Only the move played, in mode 1.
     if (mode == 1) {
@@ -280,26 +267,10 @@ void Engine::analyse_move(int origin, int destination, int seconds, int side, in
       for (;;) {
         ++depth;
         if (depth >= kPlies - 1) break;
-        search_depth = depth;
-        const int budget = 10 * depth;
-        compute_key();
+        SearchReport shown = analysis_report;
         const int64_t iteration_start = seconds_now();
-        int score = search(1, depth, alpha, beta, side, 0, budget, 0, search_line);
-        if (score == kSingleMove) break;
-        if (score >= beta || score <= alpha) {
-          SearchReport shown = analysis_report;
-          shown.nodes = node_count;
-          shown.table_hits = tt_hits;
-          const bool high = score >= beta;
-          report_with_marker(shown, score, high ? '+' : '-');
-          set_pv_hint(search_line);
-          score = high ? search(1, depth, score, kInfinity, side, 0, budget, 0, search_line)
-                       : search(1, depth, -kInfinity, score, side, 0, budget, 0, search_line);
-        }
-        if (time_out) {
-          if (last_line.count > 0) search_line = last_line;
-          break;
-        }
+        const int score = iterate(*this, depth, alpha, beta, side, shown, true);
+        if (score == kSingleMove || time_out) break;
         if (search_line.count > 0) {
           last_line = search_line;
           last_score = score;
@@ -307,7 +278,7 @@ void Engine::analyse_move(int origin, int destination, int seconds, int side, in
         alpha = score - kAnalysisWindow;
         beta = score + kAnalysisWindow;
         set_pv_hint(search_line);
-        analysis_report = make_report(*this, depth, score, search_start, root_count);
+        analysis_report = iteration_report(*this, depth, score, search_start, root_count);
         report_search(analysis_report, line_text());
 
         if (score > kDecided || score < -kDecided) break;

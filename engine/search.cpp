@@ -59,6 +59,24 @@ inline bool extends(const Move& m, uint8_t code) {
   }
 }
 
+// The stop checks and the pump after each searched move: throws SearchAbort
+// when the time is up, or while pondering when a stop is asked for; every
+// pump_interval moves runs pump_messages, and is true when a stop was asked
+// for there while pondering (the node then returns -kInfinity).
+[[gnu::always_inline]] inline bool stopped_after_move(Engine& e) {
+  if (!e.ponder_active) {
+    if (e.time_out) throw SearchAbort{};
+  } else if (e.stop_requested) {
+    throw SearchAbort{};
+  }
+  if (++e.pump_count >= e.pump_interval) {
+    e.pump_count = 0;
+    e.pump_messages();
+    if (e.ponder_active && e.stop_requested) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void Engine::clear_search_tables() {
@@ -212,16 +230,7 @@ int Engine::quiescence(int ply, int alpha, int beta, int side, PvLine& line) {
     const int score = -quiescence(ply + 1, -beta, -alpha, 1 - side, child);
     unmake_move(m, ply, side);
 
-    if (!ponder_active) {
-      if (time_out) throw SearchAbort{};
-    } else if (stop_requested) {
-      throw SearchAbort{};
-    }
-    if (++pump_count >= pump_interval) {
-      pump_count = 0;
-      pump_messages();
-      if (ponder_active && stop_requested) return -kInfinity;
-    }
+    if (stopped_after_move(*this)) return -kInfinity;
 
     if (score > best) {
       pv_set(line, m, &child);
@@ -417,17 +426,7 @@ int Engine::search(int ply, int depth, int alpha, int beta, int side, int last_k
     unmake_move(m, ply, side);
     if (child_kind == 0) child_kind = 1;
 
-    // Stop checks and the message pump.
-    if (!ponder_active) {
-      if (time_out) throw SearchAbort{};
-    } else if (stop_requested) {
-      throw SearchAbort{};
-    }
-    if (++pump_count >= pump_interval) {
-      pump_count = 0;
-      pump_messages();
-      if (ponder_active && stop_requested) return -kInfinity;
-    }
+    if (stopped_after_move(*this)) return -kInfinity;
 
     if (score > best) {
       pv_set(line, m, &child);

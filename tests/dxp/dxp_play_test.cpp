@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dxp/headless_dxp.h"
+#include "tests/dxp/dxp_series.h"
 #include "tests/dxp/raw_peer.h"
 
 namespace {
@@ -22,21 +23,9 @@ namespace {
 using namespace altai;
 using namespace std::chrono_literals;
 using altai::test::RawPeer;
+using altai::test::fresh_folder;
+using altai::test::read_file;
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-fs::path fresh_folder(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / (name + "_" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
 
 // The wire form of a legal move, captured squares ascending.
 std::string wire_move(const Move& m) {
@@ -59,18 +48,9 @@ const std::string kName = std::string("Tester") + std::string(26, ' ');
 
 TEST(DxpPlay, ScriptedPeerDrivesTheSlave) {
   const fs::path dir = fresh_folder("dxp_play_slave");
-  setenv("DXP_LOG_FILE", (dir / "dxp_lib.log").c_str(), 1);
-  auto game = std::make_unique<HeadlessDxpGame>();
-  game->bib_ouvertures = 0;
-  game->max_depth_limit = 1;
-  game->fixed_allocation = 1000000;
+  int port = 0;
+  auto game = test::dxp_slave(dir, 1, port);
   DxpLink& link = game->link;
-  link.library_name = ALTAI_LIBDXP;
-  link.connection_log_path = (dir / "dxp.log").string();
-  link.refused_move_log_path = (dir / "DXP.log").string();
-  link.pdn_folder = (dir / "DXP").string();
-  const int port = altai::test::free_port();
-  link.slave_host = "0:" + std::to_string(port);
   std::vector<std::string> statuses;
   link.on_status = [&](const std::string& s) { statuses.push_back(s); };
   ASSERT_TRUE(link.load_dxp_library());
@@ -151,49 +131,13 @@ TEST(DxpPlay, ScriptedPeerDrivesTheSlave) {
   fs::remove_all(dir);
 }
 
-// The games of a PDN file: header and move text of each.
-struct PdnGame {
-  std::string header, moves;
-};
-std::vector<PdnGame> games_of(const std::string& text) {
-  std::vector<PdnGame> out;
-  for (size_t at = text.find("[Event"); at != std::string::npos;) {
-    const size_t next = text.find("[Event", at + 1);
-    const std::string g = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
-    const size_t blank = g.find("\r\n\r\n");
-    out.push_back({g.substr(0, blank), blank == std::string::npos ? "" : g.substr(blank + 4)});
-    at = next;
-  }
-  return out;
-}
-
 TEST(DxpPlay, MasterAndSlaveProgramsPlayASeries) {
   const fs::path dir = fresh_folder("dxp_play_series");
-  // A copy of the program with its library: its folder holds altai.ini and DXP.
-  fs::copy_file(ALTAI_CLI, dir / "altai-cli");
-  fs::copy_file(ALTAI_LIBDXP, dir / "libdxp.so");
-  std::ofstream(dir / "altai.ini") << "[config]\r\nbib_ouvertures=0\r\n[DXP]\r\nnb_parties=3\r\n";
-  fs::create_directories(dir / "m");
-  fs::create_directories(dir / "s");
-  const std::string port = std::to_string(altai::test::free_port());
-  const std::string d = "'" + dir.string() + "'";
-  const std::string command =
-      "cd " + d + " && "
-      "(cd s && DXP_LOG_FILE=lib.log timeout 120 ../altai-cli dxp --slave " + port +
-      " --name Esclave --depth 2 --timeout 30 >out 2>err; echo $? >rc) & "
-      "(cd " + d + "/m && DXP_LOG_FILE=lib.log timeout 120 ../altai-cli dxp --master 127.0.0.1:" +
-      port + " --minutes 1 --moves 50 --name Maitre --depth 2 --timeout 30 >out 2>err; "
-      "echo $? >rc); wait";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(read_file(dir / "m" / "rc"), "0\n") << read_file(dir / "m" / "err");
-  EXPECT_EQ(read_file(dir / "s" / "rc"), "0\n") << read_file(dir / "s" / "err");
-
-  std::string master_pdn, slave_pdn;
-  for (const auto& e : fs::directory_iterator(dir / "DXP")) {
-    const std::string name = e.path().filename().string();
-    (name.rfind("dxp_M_", 0) == 0 ? master_pdn : slave_pdn) = read_file(e.path());
-  }
-  const auto m = games_of(master_pdn), s = games_of(slave_pdn);
+  test::DxpSeries series;
+  series.games = 3;
+  series.library_log = true;
+  const test::DxpLogs logs = test::play_dxp_series(dir, series);
+  const auto m = test::games_of(logs.master), s = test::games_of(logs.slave);
   ASSERT_EQ(m.size(), 3u) << read_file(dir / "m" / "out");
   ASSERT_EQ(s.size(), 3u) << read_file(dir / "s" / "out");
   for (size_t g = 0; g < 3; ++g) {

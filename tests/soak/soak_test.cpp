@@ -19,6 +19,7 @@
 #include "dxp/headless_dxp.h"
 #include "game/game_flow.h"
 #include "game/mailbox.h"
+#include "tests/dxp/dxp_series.h"
 #include "tests/dxp/raw_peer.h"
 
 namespace {
@@ -26,6 +27,8 @@ namespace {
 using namespace altai;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using altai::test::fresh_folder;
+using altai::test::read_file;
 
 // A rules referee on its own game object: the legal moves of a board and
 // the board after one of them.
@@ -146,58 +149,17 @@ TEST(Soak, HundredEngineGamesFromVariedOpenings) {
   fs::remove(file);
 }
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-fs::path fresh_folder(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / (name + "_" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-// Move texts of each game of a PDN log, in file order.
-std::vector<std::string> move_texts(const std::string& pdn) {
-  std::vector<std::string> out;
-  for (size_t at = pdn.find("[Event"); at != std::string::npos;) {
-    const size_t next = pdn.find("[Event", at + 1);
-    const std::string g = pdn.substr(at, next == std::string::npos ? std::string::npos : next - at);
-    const size_t blank = g.find("\r\n\r\n");
-    out.push_back(blank == std::string::npos ? "" : g.substr(blank + 4));
-    at = next;
-  }
-  return out;
-}
-
 // Twenty games between our master and our slave, two altai-cli processes.
 TEST(Soak, TwentyGameDxpSeries) {
   const fs::path dir = fresh_folder("soak_dxp_series");
-  fs::copy_file(ALTAI_CLI, dir / "altai-cli");
-  fs::copy_file(ALTAI_LIBDXP, dir / "libdxp.so");
-  std::ofstream(dir / "altai.ini") << "[config]\r\nbib_ouvertures=0\r\n[DXP]\r\nnb_parties=20\r\n";
-  fs::create_directories(dir / "m");
-  fs::create_directories(dir / "s");
-  const std::string port = std::to_string(altai::test::free_port());
-  const std::string d = "'" + dir.string() + "'";
-  const std::string command =
-      "cd " + d + " && "
-      "(cd s && timeout 600 ../altai-cli dxp --slave " + port +
-      " --name Esclave --depth 2 --timeout 30 >out 2>err; echo $? >rc) & "
-      "(cd " + d + "/m && timeout 600 ../altai-cli dxp --master 127.0.0.1:" + port +
-      " --minutes 1 --moves 50 --name Maitre --depth 3 --timeout 30 >out 2>err; "
-      "echo $? >rc); wait";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(read_file(dir / "m" / "rc"), "0\n") << read_file(dir / "m" / "err");
-  EXPECT_EQ(read_file(dir / "s" / "rc"), "0\n") << read_file(dir / "s" / "err");
-  std::string master_pdn, slave_pdn;
-  for (const auto& e : fs::directory_iterator(dir / "DXP"))
-    (e.path().filename().string().rfind("dxp_M_", 0) == 0 ? master_pdn : slave_pdn) =
-        read_file(e.path());
-  const auto m = move_texts(master_pdn), s = move_texts(slave_pdn);
+  test::DxpSeries series;
+  series.games = 20;
+  series.seconds = 600;
+  series.master_depth = 3;
+  const test::DxpLogs logs = test::play_dxp_series(dir, series);
+  std::vector<std::string> m, s;
+  for (const auto& g : test::games_of(logs.master)) m.push_back(g.moves);
+  for (const auto& g : test::games_of(logs.slave)) s.push_back(g.moves);
   ASSERT_EQ(m.size(), 20u) << read_file(dir / "m" / "out");
   EXPECT_EQ(m, s) << "both sides logged the same games";
   const std::string out = read_file(dir / "m" / "out");
@@ -227,18 +189,9 @@ std::string wire_move(const Move& m) {
 // master that connects anew gets a new game played to its end.
 TEST(Soak, SlaveTakesANewGameAfterItsPeerLeaves) {
   const fs::path dir = fresh_folder("soak_dxp_reconnect");
-  setenv("DXP_LOG_FILE", (dir / "dxp_lib.log").c_str(), 1);
-  auto game = std::make_unique<HeadlessDxpGame>();
-  game->bib_ouvertures = 0;
-  game->max_depth_limit = 2;
-  game->fixed_allocation = 1000000;
+  int port = 0;
+  auto game = test::dxp_slave(dir, 2, port);
   DxpLink& link = game->link;
-  link.library_name = ALTAI_LIBDXP;
-  link.connection_log_path = (dir / "dxp.log").string();
-  link.refused_move_log_path = (dir / "DXP.log").string();
-  link.pdn_folder = (dir / "DXP").string();
-  const int port = altai::test::free_port();
-  link.slave_host = "0:" + std::to_string(port);
   ASSERT_TRUE(link.load_dxp_library());
   Referee ref;
 
@@ -280,7 +233,7 @@ TEST(Soak, SlaveTakesANewGameAfterItsPeerLeaves) {
   }
   // The game played to its end is logged.
   const std::string pdn = read_file(fs::directory_iterator(dir / "DXP")->path());
-  EXPECT_EQ(move_texts(pdn).size(), 1u) << pdn;
+  EXPECT_EQ(test::games_of(pdn).size(), 1u) << pdn;
   game.reset();
   unsetenv("DXP_LOG_FILE");
   fs::remove_all(dir);
