@@ -52,7 +52,7 @@ void Engine::tt_store(int value, int from, int to, int horizon, int bound, int s
     if (e.horizon < horizon) write_result(e, value, from, to, horizon, bound);
     return;
   }
-  e.key_low = position_key[0];
+  e.key_low = static_cast<uint16_t>(position_key[0]);
   e.key_high = position_key[1];
   write_result(e, value, from, to, horizon, bound);
 }

@@ -16,24 +16,22 @@ inline constexpr uint8_t kBoundExact = 0;
 inline constexpr uint8_t kBoundUpper = 1;  // the true score is at most value
 inline constexpr uint8_t kBoundLower = 2;  // the true score is at least value
 
-// One entry, 20 bytes. All zero is the entry of the empty board, which is
-// never searched, so a zero-filled table holds no position.
-struct TtEntry {
-  uint32_t key_low;    // 0: low half of position_key
-  uint32_t key_high;   // 4: high half of position_key
-  int32_t value;       // 8: score for the side to move
-  uint8_t bound;       // 12: kBoundExact, kBoundUpper or kBoundLower
-  uint8_t from;        // 13: origin square index of the best or refuting move
-  uint8_t to;          // 14: its destination square index
-  uint8_t reserved;    // 15: alignment, always 0
-  int16_t horizon;     // 16: game_plies + ply + depth of the storing node
-  uint8_t padding[2];  // 18-19: alignment, always 0
+// One entry, 16 bytes: four to a cache line, none across two (the tables
+// start on a page). The low half of a key has 16 bits. Packed, so that the
+// fields keep their order; x86 reads the unaligned ones at no cost. All zero
+// is the entry of the empty board, which is never searched, so a zero-filled
+// table holds no position.
+struct [[gnu::packed]] TtEntry {
+  uint16_t key_low;   // 0: low half of position_key
+  uint32_t key_high;  // 2: high half of position_key
+  int32_t value;      // 6: score for the side to move
+  uint8_t bound;      // 10: kBoundExact, kBoundUpper or kBoundLower
+  uint8_t from;       // 11: origin square index of the best or refuting move
+  uint8_t to;         // 12: its destination square index
+  int16_t horizon;    // 13: game_plies + ply + depth of the storing node
+  uint8_t reserved;   // 15: always 0
 };
-static_assert(sizeof(TtEntry) == 20);
-static_assert(offsetof(TtEntry, key_low) == 0 && offsetof(TtEntry, key_high) == 4 &&
-              offsetof(TtEntry, value) == 8 && offsetof(TtEntry, bound) == 12 &&
-              offsetof(TtEntry, from) == 13 && offsetof(TtEntry, to) == 14 &&
-              offsetof(TtEntry, horizon) == 16);
+static_assert(sizeof(TtEntry) == 16);
 
 // 2^21 slots a side (40 MiB each). A build may ask for fewer: the fuzz
 // targets do, so that clearing the tables before each search costs little.
