@@ -15,10 +15,13 @@ int earlier_duplicate(const BoardState& game, int p, int i) {
 
 namespace {
 
+using bits::step;
+using Sets = std::array<uint64_t, 5>;  // as piece_sets: [code] bit i = square index i
+
 // Repeats need at least two captured pieces: with one, from and to fix the piece.
-inline bool may_repeat(const BoardState& game) {
-  return game.captures_flag && game.longest_capture >= 2;
-}
+inline bool may_repeat(const BoardState& game) { return game.captures_flag && game.longest_capture >= 2; }
+
+inline uint64_t bit(int s) { return uint64_t{1} << s; }
 
 // rays[d][s]: the squares from s outwards in direction d, s excluded.
 using Rays = std::array<std::array<uint64_t, kSquares>, 4>;
@@ -32,70 +35,180 @@ constexpr Rays make_rays() {
 }
 constexpr Rays kRays = make_rays();
 
+// The first piece a king on s meets in direction D, or -1.
+template <int D>
+inline int first_piece(int s, uint64_t occupied) {
+  const uint64_t blockers = kRays[D][s] & occupied;
+  if (blockers == 0) return -1;
+  // Up-right and up-left go towards lower indices: the nearest is the highest.
+  return D == kUpRight || D == kUpLeft ? bits::highest(blockers) : bits::lowest(blockers);
+}
+
 // Empty squares a king on s reaches in direction D before the first piece.
 template <int D>
 inline int king_steps(int s, uint64_t occupied) {
   const uint64_t ray = kRays[D][s];
-  const uint64_t blockers = ray & occupied;
-  if (blockers == 0) return bits::count(ray);
-  if constexpr (D == kUpRight || D == kUpLeft) {  // towards lower indices: nearest is highest
-    const int b = bits::highest(blockers);
-    return bits::count(ray & ~((uint64_t{2} << b) - 1));
-  } else {
-    const int b = bits::lowest(blockers);
-    return bits::count(ray & ((uint64_t{1} << b) - 1));
-  }
+  const int b = first_piece<D>(s, occupied);
+  if (b < 0) return bits::count(ray);
+  return bits::count(ray & ~kRays[D][b]) - 1;
 }
 
-// The length of the quiet list generate_moves would make for side, counted
-// from the square sets without writing it; only for a side without captures.
-uint64_t quiet_count(const BoardState& game, int side) {
-  const auto& sets = game.piece_sets;
+// True when a king on s can take the first piece it meets in direction D.
+template <int D>
+inline bool king_jumps(int s, uint64_t occupied, uint64_t enemies, uint64_t empty) {
+  const int b = first_piece<D>(s, occupied);
+  return b >= 0 && (enemies >> b & 1) && (step<D>(bit(b)) & empty) != 0;
+}
+
+// Squares from which a man jumps in direction D: an enemy piece next to it
+// that way with an empty square beyond.
+template <int D>
+inline uint64_t jumpers(uint64_t enemies, uint64_t empty) {
+  return step<3 - D>(step<3 - D>(empty) & enemies);
+}
+
+// The number of moves the generator would list for Side on the square sets,
+// counted without listing them, when they cannot repeat: quiet moves, and
+// captures of one piece by men. -1 when a king can capture or a man capture
+// goes on: those are listed and counted by perft_at.
+template <int Side>
+int64_t leaf_count(const Sets& sets) {
+  constexpr uint8_t kMan = Side == kWhite ? kWhiteMan : kBlackMan;
+  constexpr uint8_t kKing = Side == kWhite ? kWhiteKing : kBlackKing;
+  const uint64_t men = sets[kMan];
+  const uint64_t kings = sets[kKing];
+  const uint64_t enemies =
+      Side == kWhite ? sets[kBlackMan] | sets[kBlackKing] : sets[kWhiteMan] | sets[kWhiteKing];
   const uint64_t occupied = sets[kWhiteMan] | sets[kWhiteKing] | sets[kBlackMan] | sets[kBlackKing];
   const uint64_t empty = ~occupied & bits::kBoard;
-  using bits::step;
-  uint64_t n;
-  uint64_t kings;
-  if (side == kWhite) {
-    const uint64_t men = sets[kWhiteMan];
-    n = static_cast<uint64_t>(bits::count(step<kUpRight>(men) & empty) +
-                              bits::count(step<kUpLeft>(men) & empty));
-    kings = sets[kWhiteKing];
-  } else {
-    const uint64_t men = sets[kBlackMan];
-    n = static_cast<uint64_t>(bits::count(step<kDownRight>(men) & empty) +
-                              bits::count(step<kDownLeft>(men) & empty));
-    kings = sets[kBlackKing];
+
+  for (uint64_t k = kings; k; k &= k - 1) {
+    const int s = bits::lowest(k);
+    if (king_jumps<0>(s, occupied, enemies, empty) || king_jumps<1>(s, occupied, enemies, empty) ||
+        king_jumps<2>(s, occupied, enemies, empty) || king_jumps<3>(s, occupied, enemies, empty))
+      return -1;
   }
-  for (; kings; kings &= kings - 1) {
-    const int s = bits::lowest(kings);
-    n += static_cast<uint64_t>(king_steps<kUpRight>(s, occupied) + king_steps<kUpLeft>(s, occupied) +
-                               king_steps<kDownRight>(s, occupied) +
-                               king_steps<kDownLeft>(s, occupied));
+  const uint64_t a0 = jumpers<0>(enemies, empty), a1 = jumpers<1>(enemies, empty);
+  const uint64_t a2 = jumpers<2>(enemies, empty), a3 = jumpers<3>(enemies, empty);
+  const uint64_t j0 = men & a0, j1 = men & a1, j2 = men & a2, j3 = men & a3;
+  if ((j0 | j1 | j2 | j3) != 0) {
+    // A capture goes on when its landing square has a jump in another
+    // direction than back (the taken piece is behind it, the origin two
+    // squares back: neither changes a jump the other ways).
+    const uint64_t on = (step<0>(step<0>(j0)) & (a0 | a1 | a2)) |
+                        (step<1>(step<1>(j1)) & (a0 | a1 | a3)) |
+                        (step<2>(step<2>(j2)) & (a0 | a2 | a3)) |
+                        (step<3>(step<3>(j3)) & (a1 | a2 | a3));
+    if (on != 0) return -1;
+    return bits::count(j0) + bits::count(j1) + bits::count(j2) + bits::count(j3);
+  }
+
+  constexpr int kForward0 = Side == kWhite ? kUpRight : kDownRight;
+  constexpr int kForward1 = Side == kWhite ? kUpLeft : kDownLeft;
+  int64_t n = bits::count(step<kForward0>(men) & empty) + bits::count(step<kForward1>(men) & empty);
+  for (uint64_t k = kings; k; k &= k - 1) {
+    const int s = bits::lowest(k);
+    n += king_steps<0>(s, occupied) + king_steps<1>(s, occupied) + king_steps<2>(s, occupied) +
+         king_steps<3>(s, occupied);
   }
   return n;
 }
 
+inline int64_t leaf_count(const Sets& sets, int side) {
+  return side == kWhite ? leaf_count<kWhite>(sets) : leaf_count<kBlack>(sets);
+}
+
+// The square sets after move m, read from the board before it.
+inline Sets sets_after(const BoardState& game, const Move& m) {
+  Sets s = game.piece_sets;
+  const uint8_t code = game.terrain[m.from];
+  uint8_t placed = code;
+  if ((code == kWhiteMan && m.to < 5) || (code == kBlackMan && m.to > 44)) ++placed;
+  s[code] &= ~bit(m.from);
+  s[placed] |= bit(m.to);
+  for (int k = 0; k <= kMaxCaptured && m.captured[k] != 0; ++k)
+    s[game.terrain[m.captured[k]]] &= ~bit(m.captured[k]);
+  return s;
+}
+
+// Perft plays moves on the board and the square sets only, which is all the
+// generator reads; the counts, sums and key are never touched, so they stay
+// those of the position perft started from.
+struct BoardUndo {
+  uint8_t moved;                             // code of the moving piece before the move
+  uint8_t captured_codes[kMaxCaptured + 1];  // in the order of the move's list
+};
+
+inline void board_make(BoardState& game, const Move& m, BoardUndo& u) {
+  auto& sets = game.piece_sets;
+  const uint8_t code = game.terrain[m.from];
+  u.moved = code;
+  uint8_t placed = code;
+  if ((code == kWhiteMan && m.to < 5) || (code == kBlackMan && m.to > 44)) ++placed;
+  game.terrain[m.from] = kEmpty;
+  sets[code] &= ~bit(m.from);
+  for (int k = 0; k <= kMaxCaptured && m.captured[k] != 0; ++k) {
+    const int s = m.captured[k];
+    const uint8_t c = game.terrain[s];
+    u.captured_codes[k] = c;
+    sets[c] &= ~bit(s);
+    game.terrain[s] = kEmpty;
+  }
+  game.terrain[m.to] = placed;
+  sets[placed] |= bit(m.to);
+}
+
+inline void board_unmake(BoardState& game, const Move& m, const BoardUndo& u) {
+  auto& sets = game.piece_sets;
+  const uint8_t placed = game.terrain[m.to];
+  sets[placed] &= ~bit(m.to);
+  game.terrain[m.to] = kEmpty;
+  for (int k = 0; k <= kMaxCaptured && m.captured[k] != 0; ++k) {
+    const int s = m.captured[k];
+    const uint8_t c = u.captured_codes[k];
+    sets[c] |= bit(s);
+    game.terrain[s] = c;
+  }
+  game.terrain[m.from] = u.moved;
+  sets[u.moved] |= bit(m.from);
+}
+
+// The moves of the list at ply p, a move repeated through another capture
+// order counted once unless raw.
+uint64_t list_count(const BoardState& game, int p, int n, bool check) {
+  if (!check) return static_cast<uint64_t>(n);
+  uint64_t count = 0;
+  for (int i = 0; i < n; ++i) count += earlier_duplicate(game, p, i) < 0;
+  return count;
+}
+
 uint64_t perft_at(BoardState& game, int depth, int side, int p, bool raw) {
   game.ply = p;
-  // The last ply counts quiet moves without listing them; captures, which
-  // may repeat, are listed and counted as below.
-  if (depth == 1 && !game.has_capture(side)) return quiet_count(game, side);
+  // The last ply counts what cannot repeat from the square sets, without
+  // listing; the ply before reads the children's sets without playing the
+  // moves on the board.
+  if (depth == 1) {
+    const int64_t n = leaf_count(game.piece_sets, side);
+    if (n >= 0) return static_cast<uint64_t>(n);
+  }
   const int n = game.generate_moves(side);
   const bool check = !raw && may_repeat(game);
-  if (depth == 1) {
-    if (!check) return static_cast<uint64_t>(n);
-    uint64_t count = 0;
-    for (int i = 0; i < n; ++i) count += earlier_duplicate(game, p, i) < 0;
-    return count;
-  }
+  if (depth == 1) return list_count(game, p, n, check);
   uint64_t total = 0;
   const Move* list = game.move_list(p);
   for (int i = 0; i < n; ++i) {
     if (check && earlier_duplicate(game, p, i) >= 0) continue;
-    game.make_move(list[i], side, p);
+    if (depth == 2) {
+      const int64_t leaves = leaf_count(sets_after(game, list[i]), 1 - side);
+      if (leaves >= 0) {
+        total += static_cast<uint64_t>(leaves);
+        continue;
+      }
+    }
+    BoardUndo u;
+    board_make(game, list[i], u);
     total += perft_at(game, depth - 1, 1 - side, p + 1, raw);
-    game.unmake_move(list[i], p, side);
+    board_unmake(game, list[i], u);
   }
   return total;
 }
