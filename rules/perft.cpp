@@ -60,11 +60,40 @@ inline bool king_jumps(int s, uint64_t occupied, uint64_t enemies, uint64_t empt
   return b >= 0 && (enemies >> b & 1) && (step<D>(bit(b)) & empty) != 0;
 }
 
+// Two steps in one direction are one shift on every row (9 or 11 squares):
+// the squares with two steps on the board that way, and the shift.
+constexpr uint64_t make_jump_sources(int d) {
+  uint64_t m = 0;
+  for (int s = 0; s < kSquares; ++s) {
+    const int v = neighbour[d][s];
+    if (v != s && neighbour[d][v] != v) m |= uint64_t{1} << s;
+  }
+  return m;
+}
+constexpr int kJumpShift[4] = {-9, -11, 11, 9};
+constexpr bool jump_shifts_match() {
+  for (int d = 0; d < 4; ++d)
+    for (int s = 0; s < kSquares; ++s)
+      if ((make_jump_sources(d) >> s & 1) && neighbour[d][neighbour[d][s]] != s + kJumpShift[d])
+        return false;
+  return true;
+}
+static_assert(jump_shifts_match());
+
+// The squares two steps from x in direction D (those off the board vanish).
+template <int D>
+inline uint64_t jump(uint64_t x) {
+  constexpr uint64_t kSources = make_jump_sources(D);
+  constexpr int kShift = kJumpShift[D];
+  if constexpr (kShift < 0) return (x & kSources) >> -kShift;
+  else return (x & kSources) << kShift;
+}
+
 // Squares from which a man jumps in direction D: an enemy piece next to it
 // that way with an empty square beyond.
 template <int D>
 inline uint64_t jumpers(uint64_t enemies, uint64_t empty) {
-  return step<3 - D>(step<3 - D>(empty) & enemies);
+  return step<3 - D>(enemies) & jump<3 - D>(empty);
 }
 
 // The number of moves the generator would list for Side on the square sets,
@@ -95,10 +124,8 @@ int64_t leaf_count(const Sets& sets) {
     // A capture goes on when its landing square has a jump in another
     // direction than back (the taken piece is behind it, the origin two
     // squares back: neither changes a jump the other ways).
-    const uint64_t on = (step<0>(step<0>(j0)) & (a0 | a1 | a2)) |
-                        (step<1>(step<1>(j1)) & (a0 | a1 | a3)) |
-                        (step<2>(step<2>(j2)) & (a0 | a2 | a3)) |
-                        (step<3>(step<3>(j3)) & (a1 | a2 | a3));
+    const uint64_t on = (jump<0>(j0) & (a0 | a1 | a2)) | (jump<1>(j1) & (a0 | a1 | a3)) |
+                        (jump<2>(j2) & (a0 | a2 | a3)) | (jump<3>(j3) & (a1 | a2 | a3));
     if (on != 0) return -1;
     return bits::count(j0) + bits::count(j1) + bits::count(j2) + bits::count(j3);
   }
@@ -173,6 +200,42 @@ inline void board_unmake(BoardState& game, const Move& m, const BoardUndo& u) {
   sets[u.moved] |= bit(m.from);
 }
 
+// Counts the leaves of a quiet move from `from` to `to` of Side's piece of
+// code `code`, on the sets after the move; the board is played only when the
+// leaf lists its moves.
+template <int Side>
+uint64_t quiet_child(BoardState& game, const Sets& sets, int code, int from, int to, int p, bool raw);
+
+// The ply before the last for a side without captures: its quiet moves are
+// read from the square sets, in any order since only their number matters.
+template <int Side>
+uint64_t quiet_children(BoardState& game, int p, bool raw) {
+  constexpr uint8_t kMan = Side == kWhite ? kWhiteMan : kBlackMan;
+  constexpr uint8_t kKing = Side == kWhite ? kWhiteKing : kBlackKing;
+  constexpr int kForward0 = Side == kWhite ? kUpRight : kDownRight;
+  constexpr int kForward1 = Side == kWhite ? kUpLeft : kDownLeft;
+  const Sets sets = game.piece_sets;
+  const uint64_t occupied = sets[kWhiteMan] | sets[kWhiteKing] | sets[kBlackMan] | sets[kBlackKing];
+  const uint64_t empty = ~occupied & bits::kBoard;
+  uint64_t total = 0;
+  for (uint64_t go = step<3 - kForward0>(step<kForward0>(sets[kMan]) & empty); go; go &= go - 1) {
+    const int s = bits::lowest(go);
+    total += quiet_child<Side>(game, sets, kMan, s, neighbour[kForward0][s], p, raw);
+  }
+  for (uint64_t go = step<3 - kForward1>(step<kForward1>(sets[kMan]) & empty); go; go &= go - 1) {
+    const int s = bits::lowest(go);
+    total += quiet_child<Side>(game, sets, kMan, s, neighbour[kForward1][s], p, raw);
+  }
+  for (uint64_t k = sets[kKing]; k; k &= k - 1) {
+    const int s = bits::lowest(k);
+    for (int d = 0; d < 4; ++d)
+      for (int sq = s, next = neighbour[d][sq]; next != sq && (empty >> next & 1);
+           sq = next, next = neighbour[d][sq])
+        total += quiet_child<Side>(game, sets, kKing, s, next, p, raw);
+  }
+  return total;
+}
+
 // The moves of the list at ply p, a move repeated through another capture
 // order counted once unless raw.
 uint64_t list_count(const BoardState& game, int p, int n, bool check) {
@@ -182,8 +245,54 @@ uint64_t list_count(const BoardState& game, int p, int n, bool check) {
   return count;
 }
 
+uint64_t perft_at(BoardState& game, int depth, int side, int p, bool raw);
+
+template <int Side>
+uint64_t quiet_child(BoardState& game, const Sets& sets, int code, int from, int to, int p, bool raw) {
+  Sets child = sets;
+  child[static_cast<size_t>(code)] &= ~bit(from);
+  const bool promoted = code == (Side == kWhite ? kWhiteMan : kBlackMan) &&
+                        (Side == kWhite ? to < 5 : to > 44);
+  child[static_cast<size_t>(promoted ? code + 1 : code)] |= bit(to);
+  const int64_t leaves = leaf_count<1 - Side>(child);
+  if (leaves >= 0) return static_cast<uint64_t>(leaves);
+  Move m{};
+  m.from = static_cast<uint8_t>(from);
+  m.to = static_cast<uint8_t>(to);
+  BoardUndo u;
+  board_make(game, m, u);
+  const uint64_t n = perft_at(game, 1, 1 - Side, p + 1, raw);
+  board_unmake(game, m, u);
+  return n;
+}
+
+// True when Side has a capture on the square sets.
+template <int Side>
+bool any_capture(const Sets& sets) {
+  const uint64_t enemies =
+      Side == kWhite ? sets[kBlackMan] | sets[kBlackKing] : sets[kWhiteMan] | sets[kWhiteKing];
+  const uint64_t occupied = sets[kWhiteMan] | sets[kWhiteKing] | sets[kBlackMan] | sets[kBlackKing];
+  const uint64_t empty = ~occupied & bits::kBoard;
+  const uint64_t men = sets[Side == kWhite ? kWhiteMan : kBlackMan];
+  if (men & (jumpers<0>(enemies, empty) | jumpers<1>(enemies, empty) | jumpers<2>(enemies, empty) |
+             jumpers<3>(enemies, empty)))
+    return true;
+  for (uint64_t k = sets[Side == kWhite ? kWhiteKing : kBlackKing]; k; k &= k - 1) {
+    const int s = bits::lowest(k);
+    if (king_jumps<0>(s, occupied, enemies, empty) || king_jumps<1>(s, occupied, enemies, empty) ||
+        king_jumps<2>(s, occupied, enemies, empty) || king_jumps<3>(s, occupied, enemies, empty))
+      return true;
+  }
+  return false;
+}
+
 uint64_t perft_at(BoardState& game, int depth, int side, int p, bool raw) {
   game.ply = p;
+  if (depth == 2) {
+    if (side == kWhite ? !any_capture<kWhite>(game.piece_sets) : !any_capture<kBlack>(game.piece_sets))
+      return side == kWhite ? quiet_children<kWhite>(game, p, raw)
+                            : quiet_children<kBlack>(game, p, raw);
+  }
   // The last ply counts what cannot repeat from the square sets, without
   // listing; the ply before reads the children's sets without playing the
   // moves on the board.
