@@ -332,6 +332,10 @@ void TForm1::FormCreate() {
   g.show_square_numbers = settings_.aff_num_cases;
   g.montrer_coup = settings_.montrer_coup;
   g.replay_delay = settings_.delai_avance_rapide;
+  if (settings_.moteur == "fort") {
+    const std::string why = g.set_profile(EngineProfile::kFort);
+    if (!why.empty()) g.report_error(1, why);
+  }
   g.refresh_budget();
   pions3d1->setChecked(g.pieces_3d != 0);
   afficherlanotation1->setChecked(settings_.aff_num_cases == 1);

@@ -88,6 +88,7 @@ void TForm1::engine_dialog() {
   o.bib_ouvertures = g.bib_ouvertures != 0;
   o.bib_finales = g.bib_finales != 0;
   o.refl_tps_adv = g.refl_tps_adv != 0;
+  o.fort = g.fort.fort();
   Form_Config_moteur->fill(o);
   if (Form_Config_moteur->exec() != QDialog::Accepted || !game_) return;
   o = Form_Config_moteur->values();
@@ -95,6 +96,12 @@ void TForm1::engine_dialog() {
   g.refl_tps_adv = o.refl_tps_adv ? 1 : 0;
   g.bib_finales = o.bib_finales ? 1 : 0;
   g.bib_ouvertures = o.bib_ouvertures ? 1 : 0;
+  const EngineProfile profile = o.fort ? EngineProfile::kFort : EngineProfile::kStandard;
+  if (profile != g.fort.profile) {
+    write_engine_profile(profile_name(profile));
+    const std::string why = g.set_profile(profile);
+    if (!why.empty()) g.report_error(1, why);
+  }
 }
 
 void TForm1::Autre1Click() {

@@ -1,6 +1,7 @@
 #include "app/form_config_moteur.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,11 @@ TForm_Config_moteur::TForm_Config_moteur(QWidget* parent)
   Edit1 = new QLineEdit(QStringLiteral("4000"), this);
   Edit1->setObjectName(QStringLiteral("Edit1"));
   Edit1->setGeometry(18, 116, 64, 22);
+  Cmb_Moteur = new QComboBox(this);
+  Cmb_Moteur->setObjectName(QStringLiteral("Cmb_Moteur"));
+  Cmb_Moteur->setGeometry(100, 116, 115, 22);
+  Cmb_Moteur->addItem(QStringLiteral("Standard"));
+  Cmb_Moteur->addItem(QStringLiteral("Fort"));
 
   Button1 = make_button(this, "Button1", QStringLiteral("Valider"), QRect(30, 158, 75, 25));
   Button1->setDefault(true);
@@ -44,7 +50,8 @@ TForm_Config_moteur::TForm_Config_moteur(QWidget* parent)
   setTabOrder(Chk_biblio, Chk_Refl_tps_adv);
   setTabOrder(Chk_Refl_tps_adv, Chk_BibF);
   setTabOrder(Chk_BibF, Edit1);
-  setTabOrder(Edit1, Button1);
+  setTabOrder(Edit1, Cmb_Moteur);
+  setTabOrder(Cmb_Moteur, Button1);
   setTabOrder(Button1, Button2);
 
   translate_form(this);
@@ -55,8 +62,10 @@ void TForm_Config_moteur::fill(const EngineOptions& o) {
   Chk_biblio->setChecked(o.bib_ouvertures);
   Chk_BibF->setChecked(o.bib_finales);
   Chk_Refl_tps_adv->setChecked(o.refl_tps_adv);
+  Cmb_Moteur->setCurrentIndex(o.fort ? 1 : 0);
 }
 
 EngineOptions TForm_Config_moteur::values() const {
-  return {Chk_biblio->isChecked(), Chk_BibF->isChecked(), Chk_Refl_tps_adv->isChecked()};
+  return {Chk_biblio->isChecked(), Chk_BibF->isChecked(), Chk_Refl_tps_adv->isChecked(),
+          Cmb_Moteur->currentIndex() == 1};
 }

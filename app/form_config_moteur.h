@@ -6,6 +6,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -16,6 +17,7 @@ struct EngineOptions {
   bool bib_ouvertures = true;
   bool bib_finales = true;
   bool refl_tps_adv = true;
+  bool fort = false;  // the "fort" engine profile instead of the standard one
 };
 
 class TForm_Config_moteur : public QDialog {
@@ -36,6 +38,7 @@ class TForm_Config_moteur : public QDialog {
   QCheckBox* Chk_BibF;
   QLabel* Label1;   // "Taille en Ko, pour les Hash Tables"
   QLineEdit* Edit1; // shown only: the tables have a fixed size
+  QComboBox* Cmb_Moteur;  // engine profile: "Standard" or "Fort"
   QPushButton* Button1;  // "Valider"
   QPushButton* Button2;  // "Annuler"
 };

@@ -74,6 +74,7 @@ int analyse_command(const Args& args) {
   if (file.empty()) return usage_error(usage);
 
   auto game = std::make_unique<HeadlessGame>();
+  apply_profile(*game);
   PdnPicker picker(*game);
   const int found = picker.Lire_fichier(file);
   auto last_message = [&] {
@@ -133,6 +134,7 @@ int suite_command(const Args& args) {
   if (file.empty()) return usage_error(usage);
 
   auto game = std::make_unique<HeadlessGame>();
+  apply_profile(*game);
   game->nb_minutes = minutes;
   game->nb_coups = moves;
   SuiteView view;

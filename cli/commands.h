@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace altai {
+class ALTAI;
+}
+
 namespace altai::cli {
 
 using Args = std::vector<std::string>;
@@ -24,6 +28,17 @@ int suite_command(const Args& args);
 int analyse_command(const Args& args);
 int hub_command(const Args& args);
 int match_command(const Args& args);
+int train_command(const Args& args);
+
+// The engine profile of the commands that play: "--profile NAME" taken out
+// of their arguments by main (the name checked there), else the "moteur" key
+// of "altai.ini".
+extern std::string profile_option;
+// "--weights FILE": the learned evaluation for the "fort" profile.
+extern std::string weights_option;
+// Sets game's profile; a learned evaluation that cannot be loaded is told on
+// stderr and the standard evaluation kept.
+void apply_profile(ALTAI& game);
 
 // A whole number of at most nine digits from lo to hi; false (out unchanged) otherwise.
 bool parse_int(const std::string& text, int lo, int hi, int& out);

@@ -66,6 +66,7 @@ int dxp_command(const Args& args) {
 
   // Settings from "altai.ini", then the options.
   auto game = std::make_unique<HeadlessDxpGame>();
+  apply_profile(*game);
   const Settings s = read_settings();
   game->nb_coups = s.nb_coups;
   game->nb_minutes = s.nb_minutes;

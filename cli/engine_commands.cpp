@@ -16,6 +16,7 @@ int eval_command(const Args& args) {
   std::string error;
   if (!read_fen(args[0], pos, error)) return usage_error(error);
   auto game = std::make_unique<HeadlessAltai>();
+  apply_profile(*game);
   game->set_board(pos.board);
   // The preparation of a search root.
   game->load_tempo_tables();
@@ -81,6 +82,7 @@ int search_command(const Args& args) {
   std::string error;
   if (!fen.empty() && !read_fen(fen, pos, error)) return usage_error("search: " + error);
   auto game = std::make_unique<SearchPrinter>();
+  apply_profile(*game);
   game->set_board(pos.board);
   game->max_depth_limit = depth;
   // A depth alone searches without a time limit.

@@ -73,6 +73,7 @@ int play_command(const Args& args) {
   }
 
   auto game = std::make_unique<HeadlessGame>();
+  apply_profile(*game);
   D_BAL mailbox(*game);
   game->screen.echo = stderr;
   game->fixed_allocation = seconds;

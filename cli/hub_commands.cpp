@@ -34,6 +34,7 @@ int hub_command(const Args& args) {
   hub::EngineOptions options;
   std::string error;
   if (!read_engine_options(args, options, error)) return usage_error("hub: " + error);
+  if (!profile_option.empty()) options.fort = profile_option == "fort";
   return hub::run_engine(STDIN_FILENO, stdout, options);
 }
 

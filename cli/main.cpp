@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "engine/fort.h"
 
 namespace {
 
@@ -50,6 +51,9 @@ const Command kCommands[] = {
      "      [--concurrency J] [--pdn FILE] [--draw-after N] [--win-after K [--win-score MEN]]\n"
      "                                                  games between altai[:NAME=VALUE,...],\n"
      "                                                  hub:'PROGRAM ARGS' and dxp:HOST:PORT"},
+    {"train", altai::cli::train_command,
+     "train [--games N] [--depth D] [--seed S] [--threads T] [--epochs E] [--out FILE]\n"
+     "      [--save-data FILE | --data FILE]      fit the learned evaluation on self-play games"},
 };
 
 void print_help() {
@@ -67,6 +71,25 @@ int main(int argc, char** argv) {
     return 0;
   }
   altai::cli::Args args(argv + 2, argv + argc);
+  // The commands that play take the engine profile.
+  static const char* const kProfiled[] = {"search", "play", "dxp", "suite", "analyse", "hub", "eval"};
+  bool profiled = false;
+  for (const char* c : kProfiled) profiled |= name == c;
+  for (size_t i = 0; profiled && i < args.size(); ++i) {
+    if (args[i] != "--profile" && args[i] != "--weights") continue;
+    altai::EngineProfile p;
+    if (i + 1 >= args.size())
+      return altai::cli::usage_error(name + ": " + args[i] + " needs a value");
+    if (args[i] == "--profile") {
+      if (!altai::parse_profile(args[i + 1], p))
+        return altai::cli::usage_error(name + ": --profile is standard or fort");
+      altai::cli::profile_option = args[i + 1];
+    } else {
+      altai::cli::weights_option = args[i + 1];
+    }
+    args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+    --i;
+  }
   for (const auto& c : kCommands)
     if (name == c.name) return c.run(args);
   return altai::cli::usage_error("unknown command " + name + " (try altai-cli help)");

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/endgame_databases.h"
+#include "engine/fort.h"
 #include "engine/opening_book.h"
 #include "engine/search.h"
 #include "engine/transposition_table.h"
@@ -234,6 +235,37 @@ class Engine : public BoardState {
   // pondering result or the iterative-deepening search, then records it,
   // shows it and charges the time. search_line holds the line played; a side
   // without a legal move loses through game_over instead.
+  // ==== Engine profile (engine/fort.cpp) ====
+  // The standard engine reads nothing of fort. set_profile(kFort) switches
+  // on the draw rules and the millisecond clock; with a weights file (such
+  // as the shipped "fort.wts") also the learned evaluation. It returns why
+  // the weights could not be used (the standard evaluation then stays),
+  // empty when all is well.
+  FortState fort;
+  std::string set_profile(EngineProfile profile, const std::string& weights_file = {});
+  // The learned evaluation, for side; the databases for three pieces or fewer.
+  int fort_evaluate(int ply, int side);
+  // Before a search: the keys of the game's positions the root may repeat.
+  // Here rebuilt from terrain back along the king moves played (a man's
+  // promotion cannot be told from a king's move there); the game replays
+  // its record instead.
+  virtual void fort_prepare_root();
+  // True when the position at search ply at_ply repeats an earlier one with
+  // the same side to move, on the search path or in the game.
+  bool fort_repeated(int at_ply) const;
+  // Milliseconds since search_start_tick.
+  int64_t fort_ms_elapsed() const;
+  // The share of side's computer move on the millisecond clock from the
+  // game's control; false when the game gives none (then the whole-second
+  // allocation holds).
+  virtual bool share_time_ms(int, TimeShare&) { return false; }
+  // Charges a computer move's milliseconds; without a millisecond clock in
+  // the game, whole seconds (at least one).
+  virtual void charge_time_ms(int side, int64_t ms) {
+    charge_time(side, static_cast<int>(ms < 500 ? 1 : (ms + 500) / 1000));
+  }
+  // ==== end Engine profile ====
+
   void machine_move(int side);
   // The state every search of a computer move starts from: flags, tables,
   // the evaluation's preparation, the key, the clock (search_start now).

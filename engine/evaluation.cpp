@@ -262,6 +262,8 @@ int Engine::chain_score() const {
 int Engine::evaluate(int ply_from_root, int side) {
   using namespace eval;
 
+  if (fort.learned) return fort_evaluate(ply_from_root, side);
+
   // 1. The databases know every position of two or three pieces.
   if (phase == 3) {
     int known = 0;

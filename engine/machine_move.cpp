@@ -112,8 +112,16 @@ void Engine::machine_move(int side) {
   prepare_search(side);
 
   // 6.
+  fort.target_ms = fort.limit_ms = 0;
+  if (fort.draw_rules) fort_prepare_root();
+  TimeShare share;
   if (fixed_allocation > 0) {
     time_allocated = std::min(fixed_allocation, kMaxAllocation);
+  } else if (fort.millisecond_clock && share_time_ms(side, share)) {
+    // The millisecond shares decide; the whole-second abort stays beyond them.
+    fort.target_ms = share.target_ms;
+    fort.limit_ms = share.limit_ms;
+    time_allocated = static_cast<int32_t>(fort.limit_ms / 1000 + 2);
   } else {
     time_allocated = allocate_time(side);
   }
@@ -193,6 +201,8 @@ void Engine::machine_move(int side) {
 
         if (score > kDecided || score < -kDecided) break;
         if (max_depth_limit > 0 && depth >= max_depth_limit) break;
+        // The next iteration would take about twice this one's time or more.
+        if (fort.target_ms > 0 && fort_ms_elapsed() >= fort.target_ms / 2) break;
         const int64_t now = seconds_now();
         if ((time_allocated > 5 && now - iteration_start > time_allocated / 2) || user_stop) break;
         // A one-second allocation would otherwise end on the second's edge
@@ -221,8 +231,13 @@ void Engine::machine_move(int side) {
   report.closing = true;
   report_search(report, line_text());
   report.closing = false;
-  const int64_t t = std::max<int64_t>(1, seconds_now() - search_start);
-  charge_time(side, static_cast<int>(t));
+  if (fort.target_ms > 0) {
+    charge_time_ms(side, fort_ms_elapsed());
+    fort.target_ms = fort.limit_ms = 0;
+  } else {
+    const int64_t t = std::max<int64_t>(1, seconds_now() - search_start);
+    charge_time(side, static_cast<int>(t));
+  }
   if (score == -kLost + 1) {
     announce_result(human_side == kWhite ? 2 : 0);
     return;

@@ -208,7 +208,8 @@ int Engine::quiescence(int ply, int alpha, int beta, int side, PvLine& line) {
   //    stop check.
   if (node_count >= next_clock_node && clock_due()) {
     if (!ponder_active &&
-        (static_cast<double>(seconds_now() - search_start) > 1.8 * time_allocated || user_stop))
+        (static_cast<double>(seconds_now() - search_start) > 1.8 * time_allocated || user_stop ||
+         (fort.limit_ms > 0 && fort_ms_elapsed() > fort.limit_ms)))
       time_out = 1;
   }
 
@@ -251,6 +252,10 @@ int Engine::search(int ply, int depth, int alpha, int beta, int side, int last_k
   ALTAI_CHECK(alpha < beta, "alpha < beta");
   line.count = 0;
   if (ply >= kPlies - 1) return evaluate(ply, side);
+  // A position met before with the same side to move is a draw.
+  if (fort.draw_rules && ply >= 2 && fort.reversible[static_cast<size_t>(ply - 1)] &&
+      fort_repeated(ply))
+    return 0;
   if (budget <= 0) return quiescence(ply, alpha, beta, side, line);
 
   // 4. make_move saves the key and the two sums in the undo record of ply.
@@ -258,7 +263,8 @@ int Engine::search(int ply, int depth, int alpha, int beta, int side, int last_k
   if (node_count >= next_clock_node && clock_due()) {
     if (!ponder_active) {
       time_out =
-          static_cast<double>(seconds_now() - search_start) > 1.8 * time_allocated || user_stop;
+          static_cast<double>(seconds_now() - search_start) > 1.8 * time_allocated || user_stop ||
+          (fort.limit_ms > 0 && fort_ms_elapsed() > fort.limit_ms);
       if (time_out) throw SearchAbort{};
     }
   }
@@ -351,6 +357,8 @@ int Engine::search(int ply, int depth, int alpha, int beta, int side, int last_k
     for (int i = 0; i < k; ++i) {
       const Move& m = list[i];
       const int kind_m = make_move(m, side, ply);
+      if (fort.draw_rules)
+        fort.reversible[static_cast<size_t>(ply)] = kind_m == 0 && is_king(terrain[m.to]);
       const int score = -search(ply + 1, depth - 3, -beta, -beta + 1, other, kind_m,
                                 budget - n - 20, kind, child);
       unmake_move(m, ply, side);
@@ -408,6 +416,7 @@ int Engine::search(int ply, int depth, int alpha, int beta, int side, int last_k
     if (futile && !extends(m, terrain[m.from])) continue;
     const int kind_m = make_move(m, side, ply);
     const uint8_t placed = terrain[m.to];
+    if (fort.draw_rules) fort.reversible[static_cast<size_t>(ply)] = kind_m == 0 && is_king(placed);
     const bool extend = kind_m != 0 || enters_last_rows(placed, m.to);
     const int new_depth = extend ? depth + 1 : depth;
 

@@ -154,6 +154,15 @@ class ALTAI : public Engine {
   void play_engine_move(const Move& move, int side) override;
   void announce_result(int result) override;
   void charge_time(int side, int seconds) override;
+  // The "fort" profile's side in the game (game/fort_game.cpp): the record
+  // replayed for the positions before the root, the time shares from the
+  // control on the millisecond clock and their charge.
+  void fort_prepare_root() override;
+  bool share_time_ms(int side, TimeShare& share) override;
+  void charge_time_ms(int side, int64_t ms) override;
+  // The draw rule (a DrawRule value) that ends the game as recorded up to
+  // cursor, 0 for none or when the rules are off.
+  int game_draw_rule() const;
   void post_deferred(int code) override;
   void rules_error(const std::string& text) override;
   // ==== end Engine hooks ====

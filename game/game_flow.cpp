@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "rules/draw_rules.h"
 #include "support/language.h"
 
 namespace altai {
@@ -138,6 +139,12 @@ void ALTAI::setup_position(int mode, int side, std::string_view text) {
 
 void ALTAI::flow_next_turn(int side) {
   const int cursor = record.block.cursor;
+  // With the draw rules on, a game they end goes no further.
+  if (const int rule = game_draw_rule()) {
+    fort.draw_reason = static_cast<uint8_t>(rule);
+    game_over(1);
+    return;
+  }
   // Nothing more can be recorded: outside the demonstration (which stops
   // before) the game ends here rather than playing moves it cannot keep.
   if (cursor >= kMaxGameMoves) {
@@ -344,8 +351,13 @@ void ALTAI::flow_game_over(int result) {
   stop_clock(0);
   const std::string text = result_text(result);
   if (text.empty()) return;  // not a result: nothing to announce
-  ui().message_box(TranslateString("Fin de la partie"), TranslateString(text),
-                   MessageIcon::Information);
+  std::string shown = TranslateString(text);
+  if (result == 1 && fort.draw_reason != 0) {
+    shown.push_back('\n');
+    shown.append(TranslateString(draw_rule_text(static_cast<DrawRule>(fort.draw_reason))));
+  }
+  fort.draw_reason = 0;
+  ui().message_box(TranslateString("Fin de la partie"), shown, MessageIcon::Information);
 }
 
 void ALTAI::flow_report_error(int, const std::string& text) {

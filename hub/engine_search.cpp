@@ -18,11 +18,22 @@ OptionResult set_option(EngineOptions& options, const std::string& name, const s
     return OptionResult::BadValue;
   };
   if (name == "book") return read_bool(options.book);
+  if (name == "profile") {
+    EngineProfile p;
+    if (!parse_profile(value, p)) {
+      error = "profile is standard or fort, not \"" + value + "\"";
+      return OptionResult::BadValue;
+    }
+    options.fort = p == EngineProfile::kFort;
+    return OptionResult::Set;
+  }
   return OptionResult::Unknown;
 }
 
 std::vector<std::string> option_declarations(const EngineOptions& options) {
-  return {std::string("param name=book value=") + (options.book ? "true" : "false") + " type=bool"};
+  return {std::string("param name=book value=") + (options.book ? "true" : "false") + " type=bool",
+          std::string("param name=profile value=") + (options.fort ? "fort" : "standard") +
+              " type=enum values=\"standard fort\""};
 }
 
 void set_deadlines(const HubLevel& level, SearchLimits& limits) {
@@ -48,6 +59,8 @@ TimedEngine::TimedEngine(const EngineOptions& options) {
 void TimedEngine::apply(const EngineOptions& options) {
   options_ = options;
   if (options_.book && !book.is_open()) book_open();
+  if (fort.fort() != options_.fort)
+    set_profile(options_.fort ? EngineProfile::kFort : EngineProfile::kStandard);
 }
 
 void TimedEngine::set_game(const Board& start, int start_side, const std::vector<Move>& moves) {

@@ -20,6 +20,7 @@ namespace altai::hub {
 // option_declarations and its effect in TimedEngine::apply.
 struct EngineOptions {
   bool book = true;  // play from the opening book "ALTAI.BIB"
+  bool fort = false;  // the "fort" engine profile
 };
 
 enum class OptionResult { Set, Unknown, BadValue };

@@ -57,6 +57,8 @@ Settings read_settings(const std::string& path) {
   s.port_com = ini.read_int(kSectionDxp, "port_com", s.port_com);
 
   s.fichier_tests = ini.read_string(kSectionTests, "fichier_tests", s.fichier_tests);
+  s.moteur = ini.read_string(kSectionConfig, "moteur", s.moteur);
+  if (s.moteur != "fort") s.moteur = "standard";
   return s;
 }
 
@@ -77,6 +79,11 @@ bool write_engine_options(bool refl_tps_adv, bool bib_finales, bool bib_ouvertur
   ok &= ini.write_int(kSectionConfig, "bib_finales", bib_finales ? 1 : 0);
   ok &= ini.write_int(kSectionConfig, "bib_ouvertures", bib_ouvertures ? 1 : 0);
   return ok;
+}
+
+bool write_engine_profile(std::string_view name, const std::string& path) {
+  IniFile ini(path);
+  return ini.write_string(kSectionConfig, "moteur", name);
 }
 
 bool write_square_numbers(bool on, const std::string& path) {

@@ -55,6 +55,9 @@ struct Settings {
   int32_t port_com = 1;
   // [TESTS]
   std::string fichier_tests = "*";
+  // [config] "moteur": the engine profile, "standard" or "fort"; any other
+  // text reads as "standard".
+  std::string moteur = "standard";
 };
 
 // Reads, in this order, "nb_coups", "nb_minutes", "pions_3d", "refl_tps_adv",
@@ -74,6 +77,8 @@ bool write_time_control(int32_t nb_coups, int32_t nb_minutes, uint8_t systeme_Fi
 // each written 0 or 1.
 bool write_engine_options(bool refl_tps_adv, bool bib_finales, bool bib_ouvertures,
                           const std::string& path = settings_path());
+// Engine profile chosen in the engine dialog: "moteur" of "config".
+bool write_engine_profile(std::string_view name, const std::string& path = settings_path());
 // "&Afficher la notation" toggled: "aff_num_cases" as 0 or 1.
 bool write_square_numbers(bool on, const std::string& path = settings_path());
 // "pions 3d" toggled: "pions_3d" as 0 or 1.

@@ -1,5 +1,6 @@
 // The time-control, engine and about dialogs: their fields and buttons.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -142,11 +143,13 @@ class TestDialogs : public QObject {
     QCOMPARE(next_tab_stop(d.Chk_biblio, false), d.Chk_Refl_tps_adv);
     QCOMPARE(next_tab_stop(d.Chk_Refl_tps_adv, false), d.Chk_BibF);
     QCOMPARE(next_tab_stop(d.Chk_BibF, false), d.Edit1);
-    QCOMPARE(next_tab_stop(d.Edit1, false), d.Button1);
+    QCOMPARE(next_tab_stop(d.Edit1, false), d.Cmb_Moteur);
+    QCOMPARE(next_tab_stop(d.Cmb_Moteur, false), d.Button1);
     // On screen: book, endgame databases, pondering.
     QVERIFY(d.Chk_biblio->y() < d.Chk_BibF->y() && d.Chk_BibF->y() < d.Chk_Refl_tps_adv->y());
 
-    for (const EngineOptions o : {EngineOptions{false, true, false}, EngineOptions{true, false, true}}) {
+    for (const EngineOptions o :
+         {EngineOptions{false, true, false, true}, EngineOptions{true, false, true, false}}) {
       d.fill(o);
       d.show();
       QTest::mouseClick(d.Chk_BibF, Qt::LeftButton);  // disabled: no change
@@ -154,6 +157,8 @@ class TestDialogs : public QObject {
       QCOMPARE(v.bib_ouvertures, o.bib_ouvertures);
       QCOMPARE(v.bib_finales, o.bib_finales);
       QCOMPARE(v.refl_tps_adv, o.refl_tps_adv);
+      QCOMPARE(v.fort, o.fort);
+      QCOMPARE(d.Cmb_Moteur->currentText(), o.fort ? QStringLiteral("Fort") : QStringLiteral("Standard"));
     }
     d.fill({true, true, true});
     QTest::mouseClick(d.Chk_Refl_tps_adv, Qt::LeftButton);

@@ -73,12 +73,14 @@ TEST(HubEngine, InitialisesThenSearches) {
   EXPECT_EQ(id.command, "id");
   ASSERT_NE(id.value("name"), nullptr);
   Line line = peer.next_parsed();
-  bool book_declared = false;
+  bool book_declared = false, profile_declared = false;
   while (line.command == "param") {
     if (*line.value("name") == "book") book_declared = line.value("type") && *line.value("type") == "bool";
+    if (*line.value("name") == "profile") profile_declared = line.value("value") && *line.value("value") == "standard";
     line = peer.next_parsed();
   }
   EXPECT_TRUE(book_declared);
+  EXPECT_TRUE(profile_declared);
   EXPECT_EQ(line.command, "wait");
   peer.send("set-param name=book value=false");
   peer.send("init");
@@ -147,6 +149,7 @@ TEST(HubEngine, BadLinesGetAnErrorAndChangeNothing) {
       "level move-time=-1",
       "level time=abc",
       "set-param name=book value=maybe",
+      "set-param name=profile value=turbo",
       "set-param value=true",
       "go",
       "go fast",

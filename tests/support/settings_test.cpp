@@ -40,6 +40,7 @@ TEST(Settings, NoFileGivesTheDefaults) {
   EXPECT_EQ(s.ip, "127.0.0.1");
   EXPECT_EQ(s.port_com, 1);
   EXPECT_EQ(s.fichier_tests, "*");
+  EXPECT_EQ(s.moteur, "standard");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "altai.ini"));  // reading creates nothing
 }
 
@@ -68,6 +69,17 @@ TEST(Settings, HandWrittenValues) {
   EXPECT_EQ(s.nb_parties, 4);
   EXPECT_EQ(s.port_com, 2);
   EXPECT_EQ(s.fichier_tests, "/tmp/positions.txt");
+}
+
+TEST(Settings, EngineProfileKey) {
+  TempFolder dir;
+  const std::string path = (dir.path() / "altai.ini").string();
+  EXPECT_TRUE(write_engine_profile("fort", path));
+  EXPECT_EQ(read_settings(path).moteur, "fort");
+  EXPECT_TRUE(write_engine_profile("standard", path));
+  EXPECT_EQ(read_settings(path).moteur, "standard");
+  std::ofstream(path, std::ios::binary | std::ios::app) << "[config]\nmoteur=turbo\n";
+  EXPECT_EQ(read_settings(path).moteur, "standard");  // an unknown profile: the standard one
 }
 
 TEST(Settings, TooFewMovesReadAsTwo) {

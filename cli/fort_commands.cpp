@@ -1,0 +1,122 @@
+// altai-cli train: the learned evaluation's weights from self-play games.
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "cli/commands.h"
+#include "game/altai.h"
+#include "game/fort_train.h"
+#include "support/atomic_file.h"
+#include "support/settings.h"
+
+namespace altai::cli {
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: altai-cli train [--games N] [--depth D] [--seed S] [--threads T] [--epochs E] "
+    "[--out FILE] [--save-data FILE | --data FILE]";
+
+double seconds_since(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+}  // namespace
+
+std::string profile_option;
+std::string weights_option;
+
+void apply_profile(ALTAI& game) {
+  EngineProfile p = EngineProfile::kStandard;
+  const std::string name = profile_option.empty() ? read_settings().moteur : profile_option;
+  parse_profile(name, p);
+  const std::string message = game.set_profile(p, weights_option);
+  if (!message.empty()) std::fprintf(stderr, "altai-cli: %s\n", message.c_str());
+}
+
+int train_command(const Args& args) {
+  fort::SelfPlayOptions play;
+  fort::FitOptions fit;
+  std::string out = fort::kWeightsFile, save_data, data;
+  int seed = 1;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool has_value = i + 1 < args.size();
+    if (a == "--games" && has_value) {
+      if (!parse_int(args[++i], 1, 1000000, play.games))
+        return usage_error("train: --games must be a whole number from 1 to 1000000");
+    } else if (a == "--depth" && has_value) {
+      if (!parse_int(args[++i], 2, 12, play.depth))
+        return usage_error("train: --depth must be a whole number from 2 to 12");
+    } else if (a == "--seed" && has_value) {
+      if (!parse_int(args[++i], 0, 999999999, seed))
+        return usage_error("train: --seed must be a whole number from 0 to 999999999");
+    } else if (a == "--threads" && has_value) {
+      if (!parse_int(args[++i], 1, 64, play.threads))
+        return usage_error("train: --threads must be a whole number from 1 to 64");
+    } else if (a == "--epochs" && has_value) {
+      if (!parse_int(args[++i], 1, 100000, fit.epochs))
+        return usage_error("train: --epochs must be a whole number from 1 to 100000");
+    } else if (a == "--out" && has_value) {
+      out = args[++i];
+    } else if (a == "--save-data" && has_value) {
+      save_data = args[++i];
+    } else if (a == "--data" && has_value) {
+      data = args[++i];
+    } else {
+      return usage_error(kUsage);
+    }
+  }
+  if (!save_data.empty() && !data.empty()) return usage_error(kUsage);
+  play.seed = static_cast<uint64_t>(seed);
+
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<fort::Sample> samples;
+  if (!data.empty()) {
+    std::ifstream in(data, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    if (!in || !fort::decode_samples(bytes.str(), samples))
+      return usage_error("train: " + data + " is not a file of training positions");
+    std::printf("positions %zu read from %s\n", samples.size(), data.c_str());
+  } else {
+    fort::SelfPlayStats stats;
+    const int step = std::max(1, play.games / 20);
+    samples = fort::self_play(play, stats, [&](int done) {
+      if (done % step == 0 || done == play.games) {
+        std::fprintf(stderr, "games %d/%d %.0f s\n", done, play.games, seconds_since(start));
+      }
+    });
+    std::printf("games %d depth %d seed %d threads %d: White %d draws %d Black %d, plies %lld\n",
+                play.games, play.depth, seed, play.threads, stats.white_wins, stats.draws,
+                stats.black_wins, static_cast<long long>(stats.plies));
+    std::printf("positions %zu (%zu bytes) in %.1f s\n", samples.size(), samples.size() * 52,
+                seconds_since(start));
+    if (!save_data.empty() && !write_file_atomically(save_data, fort::encode_samples(samples))) {
+      std::fprintf(stderr, "altai-cli: train: cannot write %s\n", save_data.c_str());
+      return 1;
+    }
+  }
+  if (samples.size() < 100) return usage_error("train: too few positions to fit (under 100)");
+
+  const auto fit_start = std::chrono::steady_clock::now();
+  fort::FitReport report;
+  const std::vector<int32_t> w = fort::fit(samples, fit, report, [&](int epoch, double loss) {
+    std::fprintf(stderr, "epoch %d loss %.5f %.0f s\n", epoch, loss, seconds_since(fit_start));
+  });
+  std::printf("fit: %d positions, %d held out; loss %.5f, held-out loss %.5f (material only %.5f) "
+              "in %.1f s\n",
+              report.train_samples, report.holdout_samples, report.train_loss, report.holdout_loss,
+              report.start_holdout_loss, seconds_since(fit_start));
+  if (!write_file_atomically(out, fort::encode_weights(w))) {
+    std::fprintf(stderr, "altai-cli: train: cannot write %s\n", out.c_str());
+    return 1;
+  }
+  std::printf("weights %d written to %s; total %.1f s\n", fort::kWeightCount, out.c_str(),
+              seconds_since(start));
+  return 0;
+}
+
+}  // namespace altai::cli

@@ -1,0 +1,111 @@
+// The "fort" profile's parts of the game object: choosing the profile, the
+// learned evaluation's call, repetition in the search, the draw rules of the
+// game and the thinking time on the millisecond clock.
+#include "engine/fort.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/fort_time.h"
+#include "rules/position_key.h"
+#include "engine/engine.h"
+
+namespace altai {
+
+bool parse_profile(std::string_view text, EngineProfile& out) {
+  std::string t(text);
+  for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (t == "standard") {
+    out = EngineProfile::kStandard;
+    return true;
+  }
+  if (t == "fort") {
+    out = EngineProfile::kFort;
+    return true;
+  }
+  return false;
+}
+
+const char* profile_name(EngineProfile profile) {
+  return profile == EngineProfile::kFort ? "fort" : "standard";
+}
+
+uint64_t board_key(const Board& board) {
+  uint32_t low = 0, high = 0;
+  for (int s = 0; s < kSquares; ++s) {
+    const uint8_t c = board[static_cast<size_t>(s)];
+    if (c == kEmpty || c > kBlackKing) continue;
+    low ^= key_table[s][c].low;
+    high ^= key_table[s][c].high;
+  }
+  return (uint64_t{high} << 16) | (low & 0xffff);
+}
+
+std::string Engine::set_profile(EngineProfile profile, const std::string& weights_file) {
+  fort.profile = profile;
+  const bool on = profile == EngineProfile::kFort;
+  fort.draw_rules = on;
+  fort.millisecond_clock = on;
+  fort.learned = false;
+  fort.target_ms = fort.limit_ms = 0;
+  if (!on || weights_file.empty()) return {};
+  std::string error;
+  if (!fort::load_weights(weights_file, fort.weights, error))
+    return "fort: " + error + "; the standard evaluation is used";
+  fort.learned = true;
+  return {};
+}
+
+int Engine::fort_evaluate(int ply_from_root, int side) {
+  if (white_count + black_count <= 3) {
+    int known = 0;
+    if (endgame_probe(side, ply_from_root, known)) return known;
+  }
+  const int s = fort::evaluate(fort.weights, terrain, side);
+  return ordinary_score(side == kWhite ? s : -s);
+}
+
+void Engine::fort_prepare_root() {
+  // Walk the game back from the position on terrain while the moves were
+  // kings' moves without a capture: each is undone by moving the king back.
+  fort.game_key_count = 0;
+  const Move* moves = nullptr;
+  const int played = played_moves(moves);
+  Board board = terrain;
+  for (int i = played - 1; i >= 0 && fort.game_key_count < FortState::kGameKeys; --i) {
+    const Move& m = moves[i];
+    const uint8_t code = m.to < kSquares ? board[m.to] : uint8_t{kEmpty};
+    if (is_capture(m) || (code != kWhiteKing && code != kBlackKing) || m.from >= kSquares ||
+        board[m.from] != kEmpty)
+      break;
+    board[m.from] = code;
+    board[m.to] = kEmpty;
+    fort.game_keys[static_cast<size_t>(fort.game_key_count++)] = board_key(board);
+  }
+}
+
+bool Engine::fort_repeated(int at_ply) const {
+  // Positions with the same side to move lie an even number of plies back;
+  // the walk stops at the first move that cannot be taken back.
+  const uint64_t now = (uint64_t{position_key[1]} << 16) | (position_key[0] & 0xffff);
+  int j = at_ply - 1;
+  for (; j >= 1; --j) {
+    if (!fort.reversible[static_cast<size_t>(j)]) return false;
+    if ((at_ply - j) % 2 == 0) {
+      const UndoRecord& u = undo[static_cast<size_t>(j)];
+      if (((uint64_t{u.saved_key[1]} << 16) | (u.saved_key[0] & 0xffff)) == now) return true;
+    }
+  }
+  // Before the root: game_keys[k] is k + 1 plies before it.
+  for (int k = 0; k < fort.game_key_count; ++k)
+    if ((at_ply - 1 + k + 1) % 2 == 0 && fort.game_keys[static_cast<size_t>(k)] == now) return true;
+  return false;
+}
+
+int64_t Engine::fort_ms_elapsed() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               search_start_tick)
+      .count();
+}
+
+}  // namespace altai

@@ -1,0 +1,176 @@
+// The "fort" profile: the weights file and its checks, the learned
+// evaluation's symmetry and its agreement with the features the fit reads,
+// the millisecond time shares, repetition in the search, the draw rules in
+// the game flow, and reproducible training.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "engine/fort.h"
+#include "engine/fort_eval.h"
+#include "engine/fort_time.h"
+#include "game/fort_train.h"
+#include "rules/fen.h"
+#include "game/game_flow.h"
+#include "tests/game/flow_support.h"
+
+namespace altai {
+namespace {
+
+using test::Flow;
+
+std::vector<int32_t> random_weights(uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int32_t> d(-5000, 5000);
+  std::vector<int32_t> w(static_cast<size_t>(fort::kWeightCount));
+  for (int32_t& v : w) v = d(rng);
+  return w;
+}
+
+Board board_of(const char* fen) {
+  Position p;
+  std::string error;
+  EXPECT_TRUE(read_fen(fen, p, error)) << error;
+  return p.board;
+}
+
+const char* const kPositions[] = {
+    "W:W31-50:B1-20",
+    "W:W26,28,31,32,33,34,35,36,37,38,40,42,44,45,47,48,49,50:B1,3,4,5,6,8,9,11,13,14,15,16,17,18,19,20,23,24",
+    "B:W7,25,28,32,38:B14,15,19,31,41",
+    "W:WK24,25,33,12:BK5,15,41,39",
+    "B:W6,11,16,21,K48:B30,35,40,45,K3",
+};
+
+TEST(FortWeights, BadOrMissingFileKeepsTheStandardEvaluation) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "altai_fort_test";
+  std::filesystem::create_directories(dir);
+  const std::string bad = (dir / "bad.wts").string();
+  const std::string good = (dir / "good.wts").string();
+  {
+    std::ofstream(bad, std::ios::binary) << "AFW1 nothing else";
+    std::ofstream(good, std::ios::binary) << fort::encode_weights(random_weights(2));
+  }
+  auto standard = std::make_unique<HeadlessAltai>();
+  auto game = std::make_unique<HeadlessAltai>();
+  for (const std::string& file : {bad, (dir / "missing.wts").string()}) {
+    const std::string message = game->set_profile(EngineProfile::kFort, file);
+    EXPECT_NE(message.find("the standard evaluation is used"), std::string::npos) << message;
+    EXPECT_FALSE(game->fort.learned);
+    EXPECT_TRUE(game->fort.draw_rules);
+    for (const char* fen : kPositions) {
+      game->set_board(board_of(fen));
+      standard->set_board(board_of(fen));
+      for (ALTAI* g : {static_cast<ALTAI*>(game.get()), static_cast<ALTAI*>(standard.get())}) {
+        g->load_tempo_tables();
+        g->count_pieces();
+        g->set_phase();
+        g->load_square_tables();
+        g->reset_runaway_cache();
+      }
+      EXPECT_EQ(game->evaluate(1, kWhite), standard->evaluate(1, kWhite)) << fen;
+    }
+  }
+  EXPECT_EQ(game->set_profile(EngineProfile::kFort), "");  // no weights asked for
+  EXPECT_FALSE(game->fort.learned);
+  EXPECT_TRUE(game->fort.draw_rules && game->fort.millisecond_clock);
+  EXPECT_EQ(game->set_profile(EngineProfile::kFort, good), "");
+  EXPECT_TRUE(game->fort.learned);
+  game->set_board(board_of(kPositions[2]));
+  EXPECT_EQ(game->evaluate(1, kBlack),
+            -fort::evaluate(game->fort.weights, game->terrain, kBlack));
+  // Back to the standard profile: nothing of fort stays on.
+  EXPECT_EQ(game->set_profile(EngineProfile::kStandard), "");
+  EXPECT_FALSE(game->fort.learned || game->fort.draw_rules || game->fort.millisecond_clock);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(FortSearch, RepetitionOnThePathAndInTheGame) {
+  auto game = std::make_unique<HeadlessAltai>();
+  ASSERT_EQ(game->set_profile(EngineProfile::kFort), "");
+  game->set_board(board_of("W:WK46,31:BK5,20"));
+  auto king = [](int from, int to) {
+    Move m{};
+    m.from = static_cast<uint8_t>(square_index(from));
+    m.to = static_cast<uint8_t>(square_index(to));
+    return m;
+  };
+  const Move line[] = {king(46, 41), king(5, 10), king(41, 46), king(10, 5)};
+  int side = kWhite;
+  for (int p = 1; p <= 4; ++p) {
+    game->make_move(line[p - 1], side, p);
+    game->fort.reversible[static_cast<size_t>(p)] = 1;
+    side = 1 - side;
+  }
+  EXPECT_TRUE(game->fort_repeated(5));  // the root position again, White to move
+  game->fort.reversible[2] = 0;          // a man move or a capture in between
+  EXPECT_FALSE(game->fort_repeated(5));
+
+  // The same shuttle in the game record: the root repeats the game's
+  // position four plies back once the search plays two more king moves.
+  Flow f;
+  f.game->set_profile(EngineProfile::kFort);
+  f.new_game(3, kWhite, "ZeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeWeeee");
+  ASSERT_TRUE(f.person_plays("46-41"));
+  ASSERT_TRUE(f.person_plays("01-07"));
+  f.game->fort_prepare_root();
+  EXPECT_EQ(f.game->fort.game_key_count, 2);
+  f.game->make_move(king(41, 46), kWhite, 1);
+  f.game->fort.reversible[1] = 1;
+  f.game->make_move(king(7, 1), kBlack, 2);
+  f.game->fort.reversible[2] = 1;
+  EXPECT_TRUE(f.game->fort_repeated(3));
+}
+
+TEST(FortGameFlow, DrawRulesEndTheGameOnlyInFort) {
+  for (EngineProfile profile : {EngineProfile::kStandard, EngineProfile::kFort}) {
+    Flow f;
+    f.game->set_profile(profile);
+    // Two persons moving kings back and forth: the third time the start
+    // position comes back the game is drawn.
+    f.new_game(3, kWhite, "ZeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeWeeee");
+    const char* moves[] = {"46-41", "01-07", "41-46", "07-01", "46-41", "01-07", "41-46", "07-01"};
+    for (const char* m : moves) ASSERT_TRUE(f.person_plays(m)) << m;
+    f.run();
+    if (profile == EngineProfile::kStandard) {
+      EXPECT_TRUE(f.game->screen.messages.empty());
+      EXPECT_EQ(f.game->entry_allowed, 1);
+    } else {
+      ASSERT_EQ(f.game->screen.messages.size(), 1u);
+      EXPECT_EQ(f.game->screen.messages[0].text, "Match Nul\nNulle par répétition");
+      EXPECT_EQ(f.game->last_result, 1);
+      EXPECT_EQ(f.game->entry_allowed, 0);
+    }
+  }
+}
+
+TEST(FortTraining, SameGamesWhateverTheThreads) {
+  fort::SelfPlayOptions o;
+  o.games = 4;
+  o.depth = 2;
+  o.max_plies = 40;
+  o.seed = 7;
+  fort::SelfPlayStats one, three;
+  o.threads = 1;
+  const std::vector<fort::Sample> a = fort::self_play(o, one);
+  o.threads = 3;
+  const std::vector<fort::Sample> b = fort::self_play(o, three);
+  ASSERT_FALSE(a.empty());
+  EXPECT_EQ(fort::encode_samples(a), fort::encode_samples(b));
+  EXPECT_EQ(one.plies, three.plies);
+  // Another seed gives other openings.
+  o.seed = 8;
+  EXPECT_NE(fort::encode_samples(fort::self_play(o, three)), fort::encode_samples(a));
+
+  std::vector<fort::Sample> back;
+  ASSERT_TRUE(fort::decode_samples(fort::encode_samples(a), back));
+  EXPECT_EQ(fort::encode_samples(back), fort::encode_samples(a));
+  EXPECT_FALSE(fort::decode_samples(fort::encode_samples(a).substr(1), back));
+}
+
+}  // namespace
+}  // namespace altai
