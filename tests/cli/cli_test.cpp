@@ -52,6 +52,21 @@ std::string joined(const std::vector<std::string>& args) {
   return s;
 }
 
+TEST(Cli, FortProfileWithABadWeightsFileSearchesWithTheStandardEvaluation) {
+  const CliRun fort = run_cli({"search", "--profile", "fort", "--weights", "/nonexistent/w.wts",
+                               "--depth", "4"});
+  ASSERT_EQ(fort.status, 0);
+  ASSERT_FALSE(fort.err.empty());
+  EXPECT_NE(fort.err[0].find("the standard evaluation is used"), std::string::npos) << fort.err[0];
+  // The same evaluation: the same last line as the standard profile's.
+  const CliRun standard = run_cli({"search", "--depth", "4"});
+  ASSERT_EQ(standard.status, 0);
+  ASSERT_FALSE(fort.out.empty());
+  ASSERT_FALSE(standard.out.empty());
+  EXPECT_EQ(fort.out.back().substr(0, fort.out.back().find(" nps")),
+            standard.out.back().substr(0, standard.out.back().find(" nps")));
+}
+
 TEST(Cli, BadArgumentsGiveOneLineAndStatusTwo) {
   const std::vector<std::vector<std::string>> cases = {
       {"frobnicate"},
@@ -69,6 +84,9 @@ TEST(Cli, BadArgumentsGiveOneLineAndStatusTwo) {
       {"moves", "Q:W31:B1"},
       {"moves", "W:W31:B31"},
       {"moves", "W:W31-50:B1-20", "extra"},
+      {"search", "--profile", "turbo"},
+      {"search", "--depth", "2", "--profile"},
+      {"bench", "--profile", "fort"},  // the bench is the standard engine's only
   };
   for (const auto& args : cases) {
     const CliRun r = run_cli(args);
