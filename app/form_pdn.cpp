@@ -5,8 +5,10 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
+#include <algorithm>
 #include <exception>
 
 #include "app/form_style.h"
@@ -142,7 +144,18 @@ TForm_PDN::TForm_PDN(altai::ALTAI& game, QWidget* parent)
 }
 
 int TForm_PDN::Lire_fichier(const std::string& file_name) {
-  const int found = picker_.Lire_fichier(file_name);
+  // A scan that runs longer than a second shows how far it is.
+  constexpr int kSteps = 1000;
+  QProgressDialog progress(tr_altai(altai::pdn_text::kPickerCaptionFile) + QString::fromStdString(file_name),
+                           QString(), 0, kSteps, parentWidget());
+  progress.setObjectName(QStringLiteral("Progress_PDN"));
+  progress.setWindowModality(Qt::ApplicationModal);
+  progress.setMinimumDuration(1000);
+  progress.setCancelButton(nullptr);
+  const int found = picker_.Lire_fichier(file_name, [&](int64_t done, int64_t total) {
+    if (total > 0) progress.setValue(static_cast<int>(std::min<int64_t>(done * kSteps / total, kSteps)));
+  });
+  progress.reset();
   if (found > 0) fill_grid();
   return found;
 }

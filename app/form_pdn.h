@@ -28,7 +28,7 @@ class TForm_PDN : public QDialog {
 
   // Scans the file into the table, in file order, and fills the grid when a
   // game was found; the number of games, 0 after the message when the file
-  // cannot be opened.
+  // cannot be opened. A scan longer than a second shows a progress bar.
   int Lire_fichier(const std::string& file_name);
 
   altai::PdnPicker& picker() { return picker_; }

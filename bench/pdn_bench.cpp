@@ -20,7 +20,7 @@ using namespace altai;
 constexpr int kGames = 100000;
 
 // Twenty random games of 60 to 120 moves as the writer writes them, repeated
-// with other players, events and rounds: about 60 MB.
+// with other players, events and rounds: about 77 MB.
 class GeneratedFile {
  public:
   GeneratedFile() {

@@ -238,21 +238,32 @@ size_t PdnLexer::read_tag(std::string_view s, size_t i, int64_t offset) {
   const std::string_view name = s.substr(name_start, k - name_start);
   while (k < s.size() && (s[k] == ' ' || s[k] == '\t')) ++k;
   bool quoted = false;
-  scratch_.clear();
+  std::string_view value;
   if (k < s.size() && s[k] == '"') {
     quoted = true;
-    ++k;
+    const size_t first = ++k;
+    bool escaped = false;
     while (k < s.size() && s[k] != '"' && !is_line_end(s[k])) {
-      char c = s[k];
-      if (c == '\\' && k + 1 < s.size() && (s[k + 1] == '"' || s[k + 1] == '\\')) c = s[++k];
-      scratch_ += c;
+      if (s[k] == '\\' && k + 1 < s.size() && (s[k + 1] == '"' || s[k + 1] == '\\')) {
+        escaped = true;
+        ++k;
+      }
       ++k;
+    }
+    value = s.substr(first, k - first);
+    if (escaped) {
+      scratch_.clear();
+      for (size_t v = 0; v < value.size(); ++v) {
+        if (value[v] == '\\' && v + 1 < value.size() && (value[v + 1] == '"' || value[v + 1] == '\\')) ++v;
+        scratch_ += value[v];
+      }
+      value = scratch_;
     }
     if (k < s.size() && s[k] == '"') ++k;
   }
   const size_t end = to_close(k);
-  listener_.tag(name, quoted ? std::string_view(scratch_) : std::string_view(), quoted,
-                offset + static_cast<int64_t>(open), offset + static_cast<int64_t>(end));
+  listener_.tag(name, value, quoted, offset + static_cast<int64_t>(open),
+                offset + static_cast<int64_t>(end));
   return end;
 }
 

@@ -144,7 +144,9 @@ class GameSplitter : public PdnListener {
     if (!open_) begin(start);
     if (quoted) {
       for (const TagField& field : kTagFields) {
-        if (!equal_ignoring_case(name, field.name)) continue;
+        if (name.size() != field.name.size() || fold(name[0]) != fold(field.name[0]) ||
+            !equal_ignoring_case(name, field.name))
+          continue;
         // Kept a little past the capacity, so that the cut made once the
         // encoding is known falls on a character's boundary.
         (entry_.*field.field).assign(value.substr(0, field.capacity + 3));
@@ -446,7 +448,7 @@ PdnScan ScanPdnFile(std::FILE* file, int64_t size, int capacity, const PdnProgre
               buffer.begin() + static_cast<std::ptrdiff_t>(held), buffer.begin());
     offset += static_cast<int64_t>(cut);
     held -= cut;
-    if (progress) progress(offset, size);
+    if (progress && cut > 0) progress(offset, size);
   }
   lexer.finish();
   splitter.finish(offset);

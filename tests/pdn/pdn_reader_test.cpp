@@ -204,6 +204,39 @@ TEST(PdnScan, StopsBeforeTheTableIsFull) {
   EXPECT_TRUE(cut.truncated);
 }
 
+TEST(PdnScan, ProgressGoesUpToTheFileSize) {
+  // Games across several read chunks, one of them on a line longer than a chunk.
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += game_text(std::to_string(i), "b", "*", "1. 32-28 19-23 *");
+  std::string long_line = "[White \"long\"]\n";
+  for (int i = 0; i < 300000; ++i) long_line += "{c} ";
+  text += long_line + "1. 32-28 *\n";
+  for (int i = 0; i < 3000; ++i) text += game_text(std::to_string(i), "b", "*", "1. 32-28 19-23 *");
+  PdnGame g;
+  const std::string file = g.dir.file("big.pdn");
+  test::write_file(file, text);
+  PdnPicker picker(g.game);
+  std::vector<std::pair<int64_t, int64_t>> calls;
+  ASSERT_EQ(picker.Lire_fichier(file, [&](int64_t done, int64_t total) { calls.emplace_back(done, total); }),
+            6001);
+  EXPECT_EQ(picker.games()[3000].white, "long");
+  ASSERT_GE(calls.size(), 2u);
+  for (size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(calls[i].second, static_cast<int64_t>(text.size()));
+    if (i > 0) {
+      EXPECT_GT(calls[i].first, calls[i - 1].first);
+    }
+  }
+  EXPECT_EQ(calls.back().first, static_cast<int64_t>(text.size()));
+  // The same games as the scan of the text in one piece.
+  const PdnScan whole = scan_text(text);
+  ASSERT_EQ(whole.games.size(), picker.games().size());
+  for (size_t k = 0; k < whole.games.size(); ++k) {
+    EXPECT_EQ(whole.games[k].move_text_position, picker.games()[k].move_text_position) << k;
+    EXPECT_EQ(whole.games[k].end_position, picker.games()[k].end_position) << k;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Sorting and the picker's texts
 
