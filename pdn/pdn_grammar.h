@@ -1,8 +1,8 @@
-// The PDN grammar below the game: the lexer of tag sections and move text,
-// and the reading of one move-text word. A file is a sequence of games, each
-// a tag section followed by move text; the lexer hands its listener tags,
-// move-text items, position set-ups and the variations left open, and skips
-// comments in braces, "%" escape lines and variations in parentheses.
+// The PDN grammar below the game: the reading of one move-text word and the
+// listener of the lexer (pdn/pdn_lexer.h). A file is a sequence of games,
+// each a tag section followed by move text; the lexer hands its listener
+// tags, move-text items, position set-ups and the variations left open, and
+// skips comments in braces, "%" escape lines and variations in parentheses.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,39 @@ struct PdnItem {
   int outside = 0;  // Move: the first square outside 1-50, 0 when none
 };
 
+// The two commonest words read at once: a quiet move or a capture of two
+// squares ("32-28", "28x19", "5-10") and a move number alone ("12.",
+// "12..."). False for any other word, which ReadPdnWord reads.
+inline bool ReadPdnWordQuickly(std::string_view w, PdnItem& it) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const size_t n = w.size();
+  if (n < 2 || !digit(w[0])) return false;
+  const size_t a = digit(w[1]) ? 2 : 1;
+  if (a < n && w[a] == '.') {
+    size_t j = a;
+    while (j < n && w[j] == '.') ++j;
+    if (j != n) return false;
+    it.kind = PdnItemKind::Number;
+    it.number = a == 2 ? (w[0] - '0') * 10 + (w[1] - '0') : w[0] - '0';
+    it.dots = static_cast<int>(n - a);
+    it.text = w;
+    return true;
+  }
+  if (n < a + 2 || (w[a] != '-' && w[a] != 'x' && w[a] != 'X') || !digit(w[a + 1])) return false;
+  const size_t b = n > a + 2 && digit(w[a + 2]) ? a + 3 : a + 2;
+  if (b != n) return false;
+  const int from = a == 2 ? (w[0] - '0') * 10 + (w[1] - '0') : w[0] - '0';
+  const int to = b == a + 3 ? (w[a + 1] - '0') * 10 + (w[a + 2] - '0') : w[a + 1] - '0';
+  if (from < 1 || from > 50 || to < 1 || to > 50 || w == "1-1") return false;
+  it.kind = PdnItemKind::Move;
+  it.text = w;
+  it.capture = w[a] != '-';
+  it.count = 2;
+  it.squares[0] = from;
+  it.squares[1] = to;
+  return true;
+}
+
 // One word of move text read as an item. A move number glued to its move
 // ("12.32-28") is the item's number, the move in rest; rest is empty
 // otherwise.
@@ -63,35 +96,5 @@ class PdnListener {
   bool halted = false;
 };
 
-class PdnLexer {
- public:
-  explicit PdnLexer(PdnListener& listener) : listener_(listener) {}
-
-  // Feeds text, whole lines, that begins at byte position offset of the
-  // input; comments and variations may go on into the next feed.
-  void feed(std::string_view text, int64_t offset);
-  // The end of the input.
-  void finish();
-
- private:
-  enum class Mode : uint8_t { Text, Comment, Variation, VariationComment };
-
-  void word(std::string_view text, int64_t start);
-  void flush();
-  void emit_words(std::string_view text, int64_t start);
-  // Reads a tag from text[i] ('['); returns the index after it.
-  size_t read_tag(std::string_view text, size_t i, int64_t offset);
-  size_t read_setup(std::string_view text, size_t i, int64_t offset);
-
-  PdnListener& listener_;
-  Mode mode_ = Mode::Text;
-  int depth_ = 0;
-  int64_t variation_start_ = 0;
-  bool line_start_ = true;
-  // A move cut by a blank ("32- 28", "19 -23"), waiting for its other part.
-  std::string pending_;
-  int64_t pending_start_ = 0;
-  std::string scratch_;
-};
 
 }  // namespace altai

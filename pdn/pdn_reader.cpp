@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "game/altai.h"
+#include "pdn/pdn_lexer.h"
 #include "pdn/pdn_texts.h"
 #include "support/language.h"
 #include "support/text_decoding.h"
@@ -134,7 +135,7 @@ bool is_first_move(int from, int to) {
 // Scan: the games of a text, each from its first tag (or its first move when
 // it has none) to its result, the next tag section or the end.
 
-class GameSplitter : public PdnListener {
+class GameSplitter final : public PdnListener {
  public:
   GameSplitter(PdnScan& scan, int capacity) : scan_(scan), capacity_(capacity) {}
 
@@ -274,7 +275,7 @@ class GameSplitter : public PdnListener {
 // ---------------------------------------------------------------------------
 // Move text of one game
 
-class MoveCollector : public PdnListener {
+class MoveCollector final : public PdnListener {
  public:
   MoveCollector(PdnMoveText& out, std::string_view result) : out_(out), result_(result) {}
 
@@ -388,7 +389,8 @@ namespace {
 
 constexpr size_t kScanChunk = size_t{1} << 20;
 
-void feed_bom_free(PdnLexer& lexer, std::string_view text, int64_t offset) {
+template <class Lexer>
+void feed_bom_free(Lexer& lexer, std::string_view text, int64_t offset) {
   if (offset == 0 && text.starts_with("\xEF\xBB\xBF")) {
     text.remove_prefix(3);
     offset = 3;
@@ -416,7 +418,7 @@ void finish_scan(PdnScan& scan) {
 PdnScan ScanPdnText(std::string_view bytes, int capacity) {
   PdnScan scan;
   GameSplitter splitter(scan, capacity);
-  PdnLexer lexer(splitter);
+  PdnLexer<GameSplitter> lexer(splitter);
   feed_bom_free(lexer, bytes, 0);
   lexer.finish();
   splitter.finish(static_cast<int64_t>(bytes.size()));
@@ -427,7 +429,7 @@ PdnScan ScanPdnText(std::string_view bytes, int capacity) {
 PdnScan ScanPdnFile(std::FILE* file, int64_t size, int capacity, const PdnProgress& progress) {
   PdnScan scan;
   GameSplitter splitter(scan, capacity);
-  PdnLexer lexer(splitter);
+  PdnLexer<GameSplitter> lexer(splitter);
   // Whole lines are fed; the rest of a chunk waits for the next one.
   std::vector<char> buffer(kScanChunk);
   size_t held = 0;
@@ -467,7 +469,7 @@ PdnMoveText ReadPdnMoveText(std::string_view bytes, std::string_view result, boo
     bytes = converted;
   }
   MoveCollector collector(out, result);
-  PdnLexer lexer(collector);
+  PdnLexer<MoveCollector> lexer(collector);
   lexer.feed(bytes, 0);
   lexer.finish();
   return out;
