@@ -8,6 +8,7 @@
 #include "analysis/test_suite.h"
 #include "cli/analysis_pictures.h"
 #include "cli/commands.h"
+#include "cli/file_checks.h"
 #include "game/game_flow.h"
 #include "pdn/pdn_reader.h"
 
@@ -27,7 +28,11 @@ class CliAnalysisView : public AnalysisView {
     std::printf("%d/%d\n", ++position_, maximum_);
     std::fflush(stdout);
   }
-  void message(const std::string& text) override { std::printf("%s\n", text.c_str()); }
+  void message(const std::string& text) override {
+    std::printf("%s\n", text.c_str());
+    last_message = text;
+  }
+  std::string last_message;
 
  private:
   int maximum_ = 0;
@@ -72,6 +77,10 @@ int analyse_command(const Args& args) {
     }
   }
   if (file.empty()) return usage_error(usage);
+  if (const std::string why = check_input_file(file); !why.empty())
+    return usage_error("analyse: " + why);
+  if (const std::string why = check_output_folder(out); !why.empty())
+    return usage_error("analyse: --out: " + why);
 
   auto game = std::make_unique<HeadlessGame>();
   apply_profile(*game);
@@ -80,20 +89,15 @@ int analyse_command(const Args& args) {
   auto last_message = [&] {
     return game->screen.messages.empty() ? std::string() : game->screen.messages.back().text;
   };
-  if (found == 0) {
-    std::fprintf(stderr, "altai-cli: analyse: %s\n",
-                 last_message().empty() ? "no game in the file" : last_message().c_str());
-    return 1;
-  }
-  if (k > found) {
-    std::fprintf(stderr, "altai-cli: analyse: the file holds %d game(s), not %d\n", found, k);
-    return 1;
-  }
-  if (!picker.charger_partie(k - 1)) {
-    std::fprintf(stderr, "altai-cli: analyse: game %d cannot be loaded: %s\n", k,
-                 last_message().c_str());
-    return 1;
-  }
+  if (found == 0)
+    return usage_error("analyse: " +
+                       (last_message().empty() ? "no game in " + file : last_message()));
+  if (k > found)
+    return usage_error("analyse: the file holds " + std::to_string(found) + " game(s), not " +
+                       std::to_string(k));
+  if (!picker.charger_partie(k - 1))
+    return usage_error("analyse: game " + std::to_string(k) + " cannot be loaded: " +
+                       last_message());
   const PdnGameEntry& e = picker.games()[static_cast<size_t>(k - 1)];
   options.header = {e.event, e.date, "", e.white, e.black, e.result, e.round};
   options.folder = out;
@@ -104,7 +108,11 @@ int analyse_command(const Args& args) {
   game->screen.echo = stdout;
   CliAnalysisView view;
   const AnalysisOutcome outcome = analyse_game_record(*game, options, view);
-  if (!outcome.written) return 1;
+  if (!outcome.written) {
+    std::fprintf(stderr, "altai-cli: analyse: %s\n",
+                 view.last_message.empty() ? "no report written" : view.last_message.c_str());
+    return 1;
+  }
   std::printf("%s: %d move(s) judged%s\n", outcome.report_path.c_str(), outcome.judged,
               outcome.stopped ? ", stopped" : "");
   return 0;
@@ -132,13 +140,22 @@ int suite_command(const Args& args) {
     }
   }
   if (file.empty()) return usage_error(usage);
+  // The results file is written beside the positions.
+  if (const std::string why = check_input_file(file); !why.empty())
+    return usage_error("suite: " + why);
+  const auto slash = file.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash + 1);
+  if (const std::string why = check_output_folder(folder); !why.empty())
+    return usage_error("suite: " + why);
 
   auto game = std::make_unique<HeadlessGame>();
   apply_profile(*game);
   game->nb_minutes = minutes;
   game->nb_coups = moves;
   SuiteView view;
-  view.message = [](const std::string& text) {
+  std::string last_message;
+  view.message = [&last_message](const std::string& text) {
+    last_message = text;
     std::printf("%s%s", text.c_str(), !text.empty() && text.back() == '\n' ? "" : "\n");
   };
   view.progress = [](const std::string& text) {
@@ -146,7 +163,14 @@ int suite_command(const Args& args) {
     std::fflush(stdout);
   };
   const SuiteOutcome outcome = run_test_suite(*game, file, view);
-  if (!outcome.ran) return 1;
+  if (!outcome.ran && outcome.tests > 0) {
+    std::fprintf(stderr, "altai-cli: suite: cannot write %s\n", outcome.results_path.c_str());
+    return 1;
+  }
+  if (!outcome.ran) {
+    while (!last_message.empty() && last_message.back() == '\n') last_message.pop_back();
+    return usage_error("suite: " + last_message);
+  }
   std::printf("%d trouvés sur %d tests, soit %6.2f %%\n", outcome.found, outcome.tests,
               outcome.tests > 0 ? 100.0 * outcome.found / outcome.tests : 0.0);
   return 0;

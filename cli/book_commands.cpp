@@ -5,6 +5,7 @@
 
 #include "book/book_builder.h"
 #include "cli/commands.h"
+#include "cli/file_checks.h"
 #include "game/altai.h"
 #include "pdn/pdn_reader.h"
 #include "support/atomic_file.h"
@@ -40,16 +41,19 @@ int build(const Args& args) {
     }
   }
   if (out.empty() || inputs.empty()) return usage_error(kUsage);
+  if (const std::string why = check_output_file(out); !why.empty())
+    return usage_error("book build: " + why);
+  for (const std::string& in : inputs)
+    if (const std::string why = check_input_file(in); !why.empty())
+      return usage_error("book build: " + why);
 
   auto game = std::make_unique<HeadlessAltai>();
   BookBuilder builder;
   BookGamesReport report;
   for (const std::string& in : inputs) {
     std::string error;
-    if (!builder.add_pdn_file(*game, in, options.plies, report, error)) {
-      std::fprintf(stderr, "altai-cli: book build: %s\n", error.c_str());
-      return 1;
-    }
+    if (!builder.add_pdn_file(*game, in, options.plies, report, error))
+      return usage_error("book build: " + error);
   }
   std::printf(
       "games %d used %d skipped %d (no result %d, set-up position %d, no legal move %d, refused "
@@ -68,8 +72,7 @@ int build(const Args& args) {
   if (!write_file_atomically(
           out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
           &error)) {
-    std::fprintf(stderr, "altai-cli: book build: cannot write %s: %s\n", out.c_str(),
-                 error.c_str());
+    std::fprintf(stderr, "altai-cli: book build: cannot write %s\n", error.c_str());
     return 1;
   }
   std::printf("book moves %zu plies %d min-games %d bytes %zu written to %s\n", moves,
@@ -90,12 +93,12 @@ int probe(const Args& args) {
       moves.push_back(args[i]);
     }
   }
+  if (name != kBookFileName)
+    if (const std::string why = check_input_file(name); !why.empty())
+      return usage_error("book probe: --book: " + why);
   auto game = std::make_unique<HeadlessAltai>();
   game->book.open(name);
-  if (!game->book.is_open()) {
-    std::fprintf(stderr, "altai-cli: book probe: cannot open the book %s\n", name.c_str());
-    return 1;
-  }
+  if (!game->book.is_open()) return usage_error("book probe: cannot open the book " + name);
   // The line, played from the initial position.
   Board board;
   read_position_text(kInitialPositionText, board);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "dxp/dxp_wire.h"
 #include "dxp/headless_dxp.h"
 #include "pdn/pdn_writer.h"
 #include "support/language.h"
@@ -16,9 +17,7 @@ namespace altai::cli {
 namespace {
 
 constexpr char kUsage[] =
-    "usage: altai-cli dxp --master HOST[:PORT] [--games N] [--minutes M] [--moves N] "
-    "[--name NAME] [--depth N] [--timeout SECONDS]\n"
-    "       altai-cli dxp --slave [PORT] [--name NAME] [--depth N] [--timeout SECONDS]";
+    "usage: altai-cli dxp --master HOST[:PORT] | --slave [PORT] [OPTIONS] (see altai-cli help)";
 
 }  // namespace
 
@@ -29,7 +28,9 @@ int dxp_command(const Args& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool has_value = i + 1 < args.size();
-    if (a == "--master" && has_value) {
+    if (a == "--master") {
+      if (!has_value || args[i + 1].rfind("--", 0) == 0)
+        return usage_error("dxp: --master needs the peer's HOST or HOST:PORT");
       master = true;
       host = args[++i];
     } else if (a == "--slave") {
@@ -60,9 +61,16 @@ int dxp_command(const Args& args) {
       return usage_error(kUsage);
     }
   }
-  if (master == slave) return usage_error(kUsage);
+  if (master && slave) return usage_error("dxp: --master and --slave exclude each other");
+  if (!master && !slave) return usage_error(kUsage);
   if (slave && (games || minutes || moves >= 0))
     return usage_error("dxp: --games, --minutes and --moves are the master's");
+  if (master) {
+    dxp::SocketAddress address;
+    std::string error;
+    if (!dxp::parse_address(host, address, error)) return usage_error("dxp: --master: " + error);
+    if (address.listen) return usage_error("dxp: --master: host 0 listens; the master connects");
+  }
 
   // Settings from "altai.ini", then the options.
   auto game = std::make_unique<HeadlessDxpGame>();

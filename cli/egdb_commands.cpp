@@ -1,11 +1,10 @@
 // altai-cli egdb: generating the endgame databases and looking positions up.
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstdio>
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/file_checks.h"
 #include "engine/endgame_generator.h"
 #include "game/altai.h"
 #include "rules/fen.h"
@@ -19,9 +18,8 @@ constexpr const char* kUsage = "usage: altai-cli egdb generate [DIR] | altai-cli
 int generate(const Args& args) {
   if (args.size() > 2) return usage_error(kUsage);
   const std::string folder = args.size() == 2 ? args[1] : ".";
-  struct stat st;
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return usage_error("egdb generate: no folder " + folder);
+  if (const std::string why = check_output_folder(folder); !why.empty())
+    return usage_error("egdb generate: " + why);
 
   const auto start = std::chrono::steady_clock::now();
   auto generator = std::make_unique<EndgameGenerator>();

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/file_checks.h"
 #include "game/altai.h"
 #include "game/bench.h"
 #include "rules/fen.h"
@@ -89,6 +90,8 @@ int search_command(const Args& args) {
   game->fixed_allocation = seconds > 0 ? seconds : depth > 0 ? 1000000 : 0;
   game->bib_ouvertures = 0;
   if (!book.empty()) {
+    if (const std::string why = check_input_file(book); !why.empty())
+      return usage_error("search: --book: " + why);
     game->book.open(book);
     if (!game->book.is_open()) return usage_error("search: cannot open the book " + book);
     game->bib_ouvertures = 1;

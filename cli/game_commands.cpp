@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/file_checks.h"
 #include "game/game_flow.h"
 #include "rules/fen.h"
 #include "support/language.h"
@@ -72,6 +73,11 @@ int play_command(const Args& args) {
     }
   }
 
+  // The game is not played for a file that cannot be written.
+  if (!save.empty())
+    if (const std::string why = check_output_file(save); !why.empty())
+      return usage_error("play: --save: " + why);
+
   auto game = std::make_unique<HeadlessGame>();
   apply_profile(*game);
   D_BAL mailbox(*game);
@@ -87,6 +93,9 @@ int play_command(const Args& args) {
 
   mailbox.new_game_mode = mode;
   mailbox.post(kCmdNewGame);
+  // The new game is set up before the move limit is looked at, so that a game
+  // of no moves is saved with its start position, side and mode.
+  mailbox.dispatch_one();
   // The event loop: one command at a time; on a person's turn (nothing
   // posted, entry allowed) a move is read from the standard input.
   for (;;) {

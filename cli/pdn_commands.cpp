@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/file_checks.h"
 #include "game/game_flow.h"
 #include "pdn/pdn_reader.h"
 #include "pdn/pdn_writer.h"
@@ -57,6 +58,11 @@ int pdn_command(const Args& args) {
     }
   }
   if (file.empty()) return usage_error(usage);
+  if (const std::string why = check_input_file(file); !why.empty())
+    return usage_error("pdn: " + why);
+  if (!out.empty())
+    if (const std::string why = check_append_file(out); !why.empty())
+      return usage_error("pdn: --write: " + why);
 
   HeadlessGame game;
   PdnPicker picker(game);
@@ -66,10 +72,10 @@ int pdn_command(const Args& args) {
     found = picker.Lire_fichier(
         file, [&](int64_t done, int64_t total) { progress.show("reading", done, total); });
   }
-  if (found == 0 && !game.screen.messages.empty()) {
-    std::fprintf(stderr, "altai-cli: pdn: %s\n", game.screen.messages.back().text.c_str());
-    return 1;
-  }
+  // A file without a game is not a PDN file for this command: bad input.
+  if (found == 0 && !game.screen.messages.empty())
+    return usage_error("pdn: " + game.screen.messages.back().text);
+  if (found == 0) return usage_error("pdn: no game in " + file);
   int loaded = 0, failed = 0, other = 0;
   bool write_failed = false;
   {
@@ -106,14 +112,12 @@ int pdn_command(const Args& args) {
   }
   if (picker.truncated())
     std::fprintf(stderr, "altai-cli: pdn: only the first %d games were read\n", found);
-  if (found == 0)
-    std::fprintf(stderr, "altai-cli: pdn: no game in %s\n", file.c_str());
   if (list) {
     std::printf("games %d other variants %d\n", found, other);
-    return found > 0 ? 0 : 1;
+    return 0;
   }
   std::printf("games %d loaded %d failed %d\n", found, loaded, failed);
-  return found > 0 && failed == 0 && !write_failed ? 0 : 1;
+  return failed == 0 && !write_failed ? 0 : 1;
 }
 
 }  // namespace altai::cli

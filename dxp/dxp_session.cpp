@@ -31,6 +31,9 @@ void Session::refuse(const std::string& reason, SessionActions& out) {
 void Session::on_frame(const Frame& frame, SessionActions& out) {
   std::string shown = printable(frame.text);
   if (frame.too_long()) shown += "... (" + std::to_string(frame.length) + " bytes)";
+  if (frame.skipped > 0)
+    out.log.push_back("dropped " + std::to_string(frame.skipped) +
+                      " bytes of an overlong message before the next one");
   out.log.push_back("<- " + shown);
 
   Message message;

@@ -472,16 +472,46 @@ std::string frame_message(std::string_view text) {
   return s;
 }
 
+namespace {
+
+// The longest valid message, chats aside, that ends a run: the earliest
+// message letter from which the rest of the tail decodes. A chat would take
+// any junk after a 'C' for its text, so it is not looked for.
+std::size_t message_at_end(std::string_view tail) {
+  Message m;
+  std::string error;
+  for (std::size_t p = 0; p < tail.size(); ++p)
+    if (std::string_view("RAMEBK").find(tail[p]) != std::string_view::npos &&
+        decode_message(tail.substr(p), m, error))
+      return p;
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 void FrameReader::feed(std::string_view bytes) {
   for (char c : bytes) {
-    if (c == '\0') {
-      ready_.push_back(Frame{std::move(partial_), partial_length_});
-      partial_.clear();
-      partial_length_ = 0;
-    } else {
+    if (c != '\0') {
       if (partial_.size() < kMaxMessage) partial_ += c;
+      tail_ += c;
+      if (tail_.size() > 2 * kMaxMessage) tail_.erase(0, tail_.size() - kMaxMessage);
       ++partial_length_;
+      continue;
     }
+    Frame frame{std::move(partial_), partial_length_, 0};
+    if (frame.too_long()) {
+      const std::string_view tail =
+          std::string_view(tail_).substr(tail_.size() - std::min(tail_.size(), kMaxMessage));
+      if (const std::size_t at = message_at_end(tail); at != std::string_view::npos) {
+        frame.text = std::string(tail.substr(at));
+        frame.length = frame.text.size();
+        frame.skipped = partial_length_ - frame.length;
+      }
+    }
+    ready_.push_back(std::move(frame));
+    partial_.clear();
+    tail_.clear();
+    partial_length_ = 0;
   }
 }
 
@@ -557,6 +587,43 @@ bool record_to_message(const Record& record, Message& out, std::string& error) {
   std::string text;
   if (!encode_message(m, text, error)) return false;
   out = std::move(m);
+  return true;
+}
+
+bool parse_address(const std::string& text, SocketAddress& out, std::string& error) {
+  SocketAddress a;
+  std::size_t port_at = std::string::npos;  // where the port digits start
+  if (!text.empty() && text[0] == '[') {
+    const auto close = text.find(']');
+    if (close == std::string::npos || (close + 1 < text.size() && text[close + 1] != ':')) {
+      error = "bad address " + quoted(text);
+      return false;
+    }
+    a.host = text.substr(1, close - 1);
+    if (close + 1 < text.size()) port_at = close + 2;
+  } else if (const auto colon = text.find(':');
+             colon != std::string::npos && text.find(':', colon + 1) == std::string::npos) {
+    a.host = text.substr(0, colon);
+    port_at = colon + 1;
+  } else {
+    a.host = text;
+  }
+  if (a.host.empty()) {
+    error = "no host given";
+    return false;
+  }
+  if (port_at != std::string::npos) {
+    const std::string port = text.substr(port_at);
+    int value = 0;
+    if (port.empty() || port.size() > 5 || !digits(port, 0, port.size(), value) || value < 1 ||
+        value > 65535) {
+      error = "bad port " + quoted(port) + " (1 to 65535)";
+      return false;
+    }
+    a.port = value;
+  }
+  a.listen = a.host == "0";
+  out = a;
   return true;
 }
 

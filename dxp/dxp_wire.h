@@ -81,13 +81,17 @@ bool decode_message(std::string_view text, Message& out, std::string& error);
 // The message and its NUL, ready to send.
 std::string frame_message(std::string_view text);
 
-// Splits a byte stream at NUL bytes. A message longer than kMaxMessage is not
-// kept: its bytes are counted and dropped up to the next NUL, and it comes
-// out as a frame marked too long, so that memory stays bounded whatever the
-// peer sends.
+// Splits a byte stream at NUL bytes. A run longer than kMaxMessage is not
+// kept whole: its bytes are counted, and only its head and its last
+// kMaxMessage bytes are kept, so that memory stays bounded whatever the peer
+// sends. At its NUL the reader resyncs: when the run ends with a valid
+// message other than a chat (junk followed by a GAMEREQ, say), that message
+// comes out, the junk before it counted in skipped; otherwise the run comes
+// out as a frame marked too long.
 struct Frame {
-  std::string text;        // the message, or its first kMaxMessage bytes when too long
-  std::size_t length = 0;  // bytes the peer sent before the NUL
+  std::string text;         // the message, or its first kMaxMessage bytes when too long
+  std::size_t length = 0;   // bytes of text the peer sent before the NUL
+  std::size_t skipped = 0;  // bytes of an overlong run dropped before text
   bool too_long() const { return length > kMaxMessage; }
 };
 
@@ -100,7 +104,8 @@ class FrameReader {
   std::size_t pending() const { return partial_length_; }
 
  private:
-  std::string partial_;
+  std::string partial_;  // the head of the current run
+  std::string tail_;     // its last bytes, at least kMaxMessage of them when it has that many
   std::size_t partial_length_ = 0;
   std::deque<Frame> ready_;
 };
@@ -124,6 +129,18 @@ bool message_to_record(const Message& message, Record& out, std::string& error,
 // the short form. Records that have no message (disconnection, refusal
 // notices) and values that cannot be written are refused.
 bool record_to_message(const Record& record, Message& out, std::string& error);
+
+// Where a socket connection goes: a host to connect to, or "0" to listen.
+struct SocketAddress {
+  bool listen = false;
+  std::string host;
+  int port = kDefaultPort;
+};
+
+// Reads "0" and "0:PORT" (listen), "host", "host:PORT", "[v6-address]:PORT"
+// and a bare IPv6 address (connect); the port is 1..65535. On failure out is
+// unchanged and error says what is wrong.
+bool parse_address(const std::string& text, SocketAddress& out, std::string& error);
 
 // The text with control and non-ASCII bytes written as \xNN, for logs.
 std::string printable(std::string_view text);

@@ -106,51 +106,6 @@ Log g_log;
 
 // ---- Transports ---------------------------------------------------------
 
-struct Address {
-  bool listen = false;
-  std::string host;
-  int port = kDefaultPort;
-};
-
-// "0" and "0:PORT" listen; "host", "host:PORT", "[v6]:PORT" and a bare IPv6
-// address connect.
-bool parse_host(const std::string& text, Address& out, std::string& error) {
-  Address a;
-  std::size_t port_at = std::string::npos;  // where the port digits start
-  if (!text.empty() && text[0] == '[') {
-    const auto close = text.find(']');
-    if (close == std::string::npos || (close + 1 < text.size() && text[close + 1] != ':')) {
-      error = "bad address \"" + printable(text) + "\"";
-      return false;
-    }
-    a.host = text.substr(1, close - 1);
-    if (close + 1 < text.size()) port_at = close + 2;
-  } else if (const auto colon = text.find(':');
-             colon != std::string::npos && text.find(':', colon + 1) == std::string::npos) {
-    a.host = text.substr(0, colon);
-    port_at = colon + 1;
-  } else {
-    a.host = text;
-  }
-  if (a.host.empty()) {
-    error = "no host given";
-    return false;
-  }
-  if (port_at != std::string::npos) {
-    const std::string port = text.substr(port_at);
-    if (port.empty() || port.size() > 5 ||
-        port.find_first_not_of("0123456789") != std::string::npos || std::stoi(port) < 1 ||
-        std::stoi(port) > 65535) {
-      error = "bad port \"" + printable(port) + "\"";
-      return false;
-    }
-    a.port = std::stoi(port);
-  }
-  a.listen = a.host == "0";
-  out = a;
-  return true;
-}
-
 int listen_socket(int port, std::string& error) {
   int fd = socket(AF_INET6, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   const int on = 1, off = 0;
@@ -189,7 +144,7 @@ void tune_stream(int fd) {
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
-int connect_socket(const Address& address, std::string& error) {
+int connect_socket(const SocketAddress& address, std::string& error) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -483,9 +438,9 @@ int dxp_socket_connect(int connection, const char* host, void* target, dxp_notif
   c->shut(connection);
   g_log.open(log_path());
 
-  Address address;
+  SocketAddress address;
   std::string error;
-  if (!parse_host(host, address, error)) {
+  if (!parse_address(host, address, error)) {
     g_log.write(connection, "socket connection \"" + printable(host) + "\": " + error);
     pace_failure(started);
     return -1;

@@ -290,7 +290,7 @@ bool EndgameGenerator::write_files(const std::string& folder, std::string& error
     const std::string_view bytes(reinterpret_cast<const char*>(table_data(t)), f.size);
     std::string why;
     if (!write_file_atomically(path, bytes, &why)) {
-      error = "cannot write " + path + ": " + why;
+      error = "cannot write " + why;
       return false;
     }
   }

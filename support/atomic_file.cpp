@@ -44,7 +44,7 @@ bool write_file_atomically(const std::string& path, std::string_view bytes, std:
   std::string temp = path + ".XXXXXX";
   const int fd = mkstemp(temp.data());
   if (fd < 0) {
-    set_error(error, temp, errno);
+    set_error(error, path, errno);
     return false;
   }
   struct stat old {};
@@ -57,7 +57,7 @@ bool write_file_atomically(const std::string& path, std::string_view bytes, std:
     const ssize_t n = ::write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      set_error(error, temp, errno);
+      set_error(error, path, errno);
       close(fd);
       unlink(temp.c_str());
       return false;
@@ -68,7 +68,7 @@ bool write_file_atomically(const std::string& path, std::string_view bytes, std:
   const bool synced = fsync(fd) == 0;
   const int sync_err = errno;
   if (close(fd) != 0 || !synced) {
-    set_error(error, temp, synced ? errno : sync_err);
+    set_error(error, path, synced ? errno : sync_err);
     unlink(temp.c_str());
     return false;
   }

@@ -15,7 +15,8 @@ ReadResult read_whole_file(const std::string& path, std::string& bytes, std::str
 // Replaces the file at path by bytes without ever leaving it half written: the
 // bytes go to a temporary file in the same folder, which is then renamed over
 // path. A file that was there keeps its permissions. On failure the old file
-// is untouched, the temporary file removed and the reason put in error.
+// is untouched, the temporary file removed and "<path>: <reason>" put in
+// error, naming the file asked for, never the temporary one.
 bool write_file_atomically(const std::string& path, std::string_view bytes,
                            std::string* error = nullptr);
 

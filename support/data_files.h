@@ -19,7 +19,7 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 std::string installed_data_folder();
 
 // Opens name for binary reading ("rb"); null when neither folder holds it.
-// A name with a folder part is opened as given only.
+// A name with a folder part is opened as given only. A folder is not opened.
 FilePtr open_data_file(const std::string& name);
 
 }  // namespace altai

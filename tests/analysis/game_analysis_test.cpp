@@ -349,7 +349,7 @@ TEST(AnalyseCli, WritesTheReportAndRefusesBadGameNumbers) {
   const Bad bad[] = {
       {"--game 0", 2, "--game needs a game number from 1"},
       {"--game deux", 2, "--game needs a game number from 1"},
-      {"--game 3", 1, "the file holds 1 game(s), not 3"},
+      {"--game 3", 2, "the file holds 1 game(s), not 3"},
   };
   for (const Bad& b : bad) {
     std::ofstream(report, std::ios::binary) << "old";

@@ -219,7 +219,7 @@ TEST(SuiteCli, RunsTheShippedSuite) {
   EXPECT_NE(testing_support::run_cli_in(dir, "suite", status).find("usage"), std::string::npos);
   EXPECT_EQ(status, 2);
   testing_support::run_cli_in(dir, "suite missing.txt", status);
-  EXPECT_EQ(status, 1);
+  EXPECT_EQ(status, 2);
   fs::remove_all(dir);
 }
 

@@ -216,9 +216,9 @@ TEST_F(BookBuilderTest, CommandLineBuildsAndProbes) {
       {"book build out.bib", 2, "usage: altai-cli book"},
       {"book build out.bib games.pdn --plies 0", 2, "--plies needs"},
       {"book build out.bib games.pdn --min-games x", 2, "--min-games needs"},
-      {"book build out.bib missing.pdn", 1, "cannot open missing.pdn"},
+      {"book build out.bib missing.pdn", 2, "no file missing.pdn"},
       {"book build out.bib games.pdn --min-games 6", 1, "out.bib not written"},
-      {"book probe --book missing.bib", 1, "cannot open the book missing.bib"},
+      {"book probe --book missing.bib", 2, "no file missing.bib"},
       {"book probe --book my.bib 32-29", 2, "move 1 (32-29) is not legal here"},
   };
   for (const Bad& b : bad) {

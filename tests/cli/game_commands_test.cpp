@@ -64,6 +64,26 @@ TEST(PlayCommand, PersonsMovesFromInputSavedAndShown) {
   std::remove(file.c_str());
 }
 
+TEST(PlayCommand, GameOfNoMovesSavesItsStart) {
+  const std::string file = temp("start.gmz");
+  for (const char* mode : {"4", "2"}) {
+    const CliRun play = run({"play", "--mode", mode, "--moves", "0", "--save", file});
+    EXPECT_EQ(play.status, 0) << mode;
+    EXPECT_TRUE(play.out.empty()) << mode;
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    EXPECT_EQ(static_cast<long>(in.tellg()), 84L) << mode;
+    const CliRun gmz = run({"gmz", file});
+    EXPECT_EQ(gmz.status, 0);
+    EXPECT_EQ(gmz.out, (std::vector<std::string>{
+                           "position W:W31,32,33,34,35,36,37,38,39,40,41,42,43,44,45,46,47,48,"
+                           "49,50:B1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20",
+                           "side White", std::string("mode ") + mode,
+                           "clocks White 00:00:00 Black 00:00:00", "moves 0"}))
+        << mode;
+  }
+  std::remove(file.c_str());
+}
+
 TEST(PlayCommand, DemonstrationPrintsEachRecordedMove) {
   const CliRun r = run({"play", "--moves", "2", "--time", "1"});
   EXPECT_EQ(r.status, 0);

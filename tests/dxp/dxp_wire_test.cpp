@@ -284,6 +284,72 @@ TEST(DxpWire, OverlongFramesKeepOnlyTheirHead) {
   EXPECT_FALSE(frames_of(reader).at(0).too_long());
 }
 
+TEST(DxpWire, OverlongRunResyncsOnTheMessageItEndsWith) {
+  struct Case {
+    std::string junk, message;
+    bool found;
+  };
+  const Case cases[] = {
+      {std::string(5000, 'x'), kReqTester, true},
+      {std::string(300, 'C'), "M0003322800", true},            // no chat swallows the move
+      {std::string(200, 'R') + "01", kReqMatchMaker, true},   // a 94-character request
+      {std::string(200, 'x'), "Chello", false},                // chats are not looked for
+      {std::string(200, 'x'), "M00033228", false},             // a cut move is no message
+  };
+  for (const Case& c : cases) {
+    FrameReader reader;
+    reader.feed(c.junk);
+    reader.feed(c.message + std::string("\0E00\0", 5));
+    const auto frames = frames_of(reader);
+    ASSERT_EQ(frames.size(), 2u) << c.message;
+    EXPECT_EQ(frames[1].text, "E00") << "the next message is read as it is";
+    const std::size_t total = c.junk.size() + c.message.size();
+    if (c.found) {
+      EXPECT_FALSE(frames[0].too_long()) << c.message;
+      EXPECT_EQ(frames[0].text, c.message);
+      EXPECT_EQ(frames[0].skipped, c.junk.size());
+    } else {
+      EXPECT_TRUE(frames[0].too_long()) << c.message;
+      EXPECT_EQ(frames[0].length, total);
+    }
+  }
+}
+
+TEST(DxpWire, SocketAddresses) {
+  struct Case {
+    const char* text;
+    bool listen;
+    const char* host;
+    int port;
+  };
+  const Case cases[] = {
+      {"0", true, "0", kDefaultPort},
+      {"0:4000", true, "0", 4000},
+      {"localhost", false, "localhost", kDefaultPort},
+      {"127.0.0.1:65535", false, "127.0.0.1", 65535},
+      {"[::1]:27532", false, "::1", 27532},
+      {"::1", false, "::1", kDefaultPort},
+  };
+  for (const char* text : {"127.0.0.1:99999", "127.0.0.1:0", "127.0.0.1:", "127.0.0.1:2x",
+                           ":27531", "", "[::1", "[::1]x"}) {
+    SocketAddress a;
+    a.port = -1;
+    std::string error;
+    EXPECT_FALSE(parse_address(text, a, error)) << text;
+    EXPECT_FALSE(error.empty()) << text;
+    EXPECT_EQ(a.port, -1) << text;
+  }
+  for (const Case& c : cases) {
+    SocketAddress a;
+    a.port = -1;
+    std::string error;
+    ASSERT_TRUE(parse_address(c.text, a, error)) << c.text << ": " << error;
+    EXPECT_EQ(a.listen, c.listen) << c.text;
+    EXPECT_EQ(a.host, c.host) << c.text;
+    EXPECT_EQ(a.port, c.port) << c.text;
+  }
+}
+
 Record record_of(const std::string& text, int expected_code = 0) {
   Record r;
   std::string error;

@@ -352,7 +352,8 @@ TEST(GameFile, AFailedSaveLeavesThePreviousFileWhole) {
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, old_handler);
   EXPECT_FALSE(saved);
-  EXPECT_NE(f.game->file_error.find("cannot write"), std::string::npos) << f.game->file_error;
+  // The message names the file asked for, not the temporary one.
+  EXPECT_EQ(f.game->file_error, "cannot write " + name.string() + ": File too large");
   EXPECT_EQ(read_file(name), first);
   // No temporary file is left behind.
   int files = 0;

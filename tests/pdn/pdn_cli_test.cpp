@@ -64,15 +64,15 @@ TEST(PdnCli, BadArgumentsAndFiles) {
   EXPECT_EQ(run_cli(dir, {"pdn", "a", "--frob"}).status, 2);
 
   const CliRun missing = run_cli(dir, {"pdn", dir.file("none.pdn")});
-  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.status, 2);
   EXPECT_TRUE(missing.out.empty());
-  EXPECT_NE(missing.err.find("Pb d'ouverture du fichier "), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("no file "), std::string::npos) << missing.err;
 
   const std::string empty = dir.file("empty.pdn");
   test::write_file(empty, "no game here, only words\n{ and a comment }\n");
   const CliRun none = run_cli(dir, {"pdn", empty});
-  EXPECT_EQ(none.status, 1);
-  EXPECT_EQ(none.out, (std::vector<std::string>{"games 0 loaded 0 failed 0"}));
+  EXPECT_EQ(none.status, 2);
+  EXPECT_TRUE(none.out.empty());
   EXPECT_NE(none.err.find("no game in"), std::string::npos) << none.err;
 }
 
