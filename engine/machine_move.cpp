@@ -89,7 +89,8 @@ int iterate(Engine& e, int depth, int alpha, int beta, int side, SearchReport& s
   e.compute_key();
   int score = e.search(1, depth, alpha, beta, side, 0, budget, 0, e.search_line);
   if (score == kSingleMove) return score;
-  if (score >= beta || score <= alpha) {
+  // A score at a bound leaves no window to search again.
+  if ((score >= beta && score < kInfinity) || (score <= alpha && score > -kInfinity)) {
     if (counts) {
       shown.nodes = e.node_count;
       shown.table_hits = e.tt_hits;
@@ -191,8 +192,9 @@ void Engine::machine_move(int side) {
         const int64_t iteration_start = seconds_now();
         score = iterate(*this, depth, alpha, beta, side, report, false);
         if (score == kSingleMove || time_out) break;
-        alpha = score - kAspiration;
-        beta = score + kAspiration;
+        const int centre = std::clamp(score, -kInfinity + kAspiration, kInfinity - kAspiration);
+        alpha = centre - kAspiration;
+        beta = centre + kAspiration;
         set_pv_hint(search_line);
         report = iteration_report(*this, depth, score, search_start, 0);
         report_search(report, line_text());

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
+#include <cstdint>
 
 #include "game/altai.h"
 
@@ -10,27 +10,34 @@ namespace altai {
 
 namespace {
 
-constexpr int kFallbackAllocation = 5;
+// The fewest moves a game of no move count is taken to last still.
+constexpr int64_t kSuddenDeathMoves = 20;
 
-// Seconds from the time control, or nothing when the control allows no
-// computation (after the first control with fewer than two moves in it).
-// m counts the moves of both sides in pairs; a budget is 55 seconds a minute.
-std::optional<int> allocation_from_control(int minutes, int moves_in_control, bool fischer,
-                                           int increment, int used, int remaining, int cursor) {
-  const int m = cursor / 2;
-  const int budget = 55 * minutes;
+// Seconds from the time control; m counts the moves of both sides in pairs
+// and a budget is 55 seconds a minute. Figured in 64 bits, so that no value
+// of a dialog, a settings file, a DXP game request or the command line can
+// overflow or divide by zero.
+int64_t allocation_from_control(int minutes, int moves_in_control, bool fischer, int increment,
+                                int used, int remaining, int cursor) {
+  const int64_t m = std::max(0, cursor) / 2;
+  const int64_t budget = int64_t{kBudgetSecondsPerMinute} * minutes;
   if (fischer) {
-    const int time = budget + increment * m - used;
+    const int64_t time = budget + int64_t{increment} * m - used;
     return (m < 80 ? time / (80 - m) : time / 10) + increment;
   }
-  if (m < moves_in_control) return (budget - used) / std::max(1, moves_in_control - m);
-  // Later controls are half controls: N/2 moves in M/2 minutes.
-  const int half = moves_in_control / 2;
-  if (half == 0) return std::nullopt;
-  const int k = (m - moves_in_control) / half + 1;
-  const int moves = moves_in_control + (moves_in_control * k) / 2;
-  const int time = remaining + (budget * k) / 2 - used;
-  return time / std::max(1, moves - m);
+  // No number of moves: the whole game in the minutes. What is left is shared
+  // over the moves a game still lasts, taken as 60 - m but never fewer than
+  // kSuddenDeathMoves, so the clock never runs out on a long game.
+  if (moves_in_control <= 0)
+    return (budget - used) / std::max<int64_t>(kSuddenDeathMoves, 60 - m);
+  if (m < moves_in_control) return (budget - used) / std::max<int64_t>(1, moves_in_control - m);
+  // Later controls are half controls: N/2 moves in M/2 minutes. A control of
+  // one move would have half controls of no move: it is taken as two.
+  const int64_t n = std::max(2, moves_in_control);
+  const int64_t k = (m - n) / (n / 2) + 1;
+  const int64_t moves = n + (n * k) / 2;
+  const int64_t time = remaining + (budget * k) / 2 - used;
+  return time / std::max<int64_t>(1, moves - m);
 }
 
 }  // namespace
@@ -69,19 +76,13 @@ void ALTAI::refresh_budget() {
 }
 
 int ALTAI::allocate_time(int side) {
-  const std::optional<int> computed =
+  const int64_t seconds =
       allocation_from_control(nb_minutes, nb_coups, systeme_Fischer != 0, secondes_Fischer,
                               elapsed[static_cast<size_t>(side)],
                               remaining[static_cast<size_t>(side)], record.block.cursor);
-  int seconds = kFallbackAllocation;
-  if (computed) {
-    seconds = *computed;
-  } else {
-    report_error(1, "Pb dans machine joue : \n\nDivision by zero");
-  }
   // An overspent side gets a negative figure: one second, like an empty one.
-  if (seconds <= 0 || seconds > kMaxAllocation) seconds = 1;
-  return seconds;
+  if (seconds <= 0 || seconds > kMaxAllocation) return 1;
+  return static_cast<int>(seconds);
 }
 
 }  // namespace altai

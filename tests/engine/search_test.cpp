@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -149,6 +150,10 @@ TEST(AllocateTime, FiguresOfTheControl) {
       {"move 60, second control", false, 3, 50, 0, 120, 200, 165, 3},
       {"Fischer 3 + 2 at move 10", true, 3, 0, 2, 20, 100, 165, 3},
       {"Fischer after move 80", true, 3, 0, 2, 160, 100, 165, (165 + 160 - 100) / 10 + 2},
+      {"whole game in 3 at the start", false, 3, 0, 0, 0, 0, 165, 165 / 60},
+      {"whole game, move 30, 100 s used", false, 3, 0, 0, 60, 100, 165, 65 / 30},
+      {"whole game, move 50: 20 moves still", false, 10, 0, 0, 100, 150, 550, 400 / 20},
+      {"one move a control, later", false, 3, 1, 0, 10, 30, 165, (165 + 165 * 4 / 2 - 30) / 1},
       {"nothing left: 0 becomes 1", false, 0, 50, 0, 0, 0, 0, 1},
       {"above a million becomes 1", false, 100000, 2, 0, 0, 0, 0, 1},
   };
@@ -166,12 +171,34 @@ TEST(AllocateTime, FiguresOfTheControl) {
   }
 }
 
-TEST(AllocateTime, HalfControlWithoutMovesGivesFiveSecondsAndSaysWhy) {
+TEST(AllocateTime, EveryControlGivesAnAllocationWithoutError) {
+  // Values a dialog, the settings file, a DXP game request or the command
+  // line can give, at every stage of a game.
+  const int minutes[] = {0, 1, 3, 999, 9999, INT32_MAX};
+  const int moves[] = {-1, 0, 1, 2, 3, 50, 999, 10000, INT32_MAX};
+  const int increments[] = {0, 2, 9999, INT32_MAX};
+  const int cursors[] = {0, 1, 2, 3, 99, 100, 101, 159, 160, 161, 299, 300};
+  const int used[] = {0, 100, 1000000, INT32_MAX};
   auto g = std::make_unique<RecordingAltai>();
-  g->nb_coups = 1;  // after the first control N/2 = 0 moves
-  g->record.block.cursor = 10;
-  EXPECT_EQ(g->allocate_time(kBlack), 5);
-  EXPECT_EQ(g->last_error, "Pb dans machine joue : \n\nDivision by zero");
+  for (int fischer = 0; fischer <= 1; ++fischer)
+    for (int mi : minutes)
+      for (int n : moves)
+        for (int inc : increments)
+          for (int cursor : cursors)
+            for (int u : used) {
+              g->systeme_Fischer = fischer;
+              g->nb_minutes = mi;
+              g->nb_coups = n;
+              g->secondes_Fischer = inc;
+              g->record.block.cursor = cursor;
+              g->elapsed[kBlack] = u;
+              g->remaining[kBlack] = 55 * std::min(mi, 1000) - std::min(u, 1000000);
+              const int a = g->allocate_time(kBlack);
+              ASSERT_TRUE(a >= 1 && a <= 1000000)
+                  << a << " for " << mi << " min " << n << " moves Fischer " << fischer << "+"
+                  << inc << " cursor " << cursor << " used " << u;
+              ASSERT_TRUE(g->last_error.empty()) << g->last_error;
+            }
 }
 
 // ---------------------------------------------------------------------------
