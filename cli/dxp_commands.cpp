@@ -131,7 +131,12 @@ int dxp_command(const Args& args) {
     link.disconnect();
     if (!finished) std::fprintf(stderr, "altai-cli: dxp: no answer from the peer for %d s\n", timeout);
     if (link.peer_disconnected) std::fprintf(stderr, "altai-cli: dxp: the peer left after %d games\n", played);
-    return finished && link.series_done && !link.peer_disconnected ? 0 : 1;
+    if (link.refusal_code != 0)
+      std::fprintf(stderr, "altai-cli: dxp: %s refused game %d (code %d) after %d game(s) played\n",
+                   link.dxp_opponent_name.c_str(), link.dxp_game_index + 1, link.refusal_code,
+                   played);
+    return finished && link.series_done && !link.peer_disconnected && link.refusal_code == 0 ? 0
+                                                                                          : 1;
   }
   link.wait_invitation();
   const bool finished = game->run([&] { return link.peer_disconnected; }, limit);

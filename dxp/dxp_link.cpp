@@ -164,6 +164,7 @@ bool DxpLink::finish_connection(bool master, bool ok) {
   peer_disconnected = false;
   awaiting_game_end = false;
   requests_received_ = 0;
+  invited_ = false;
   dxp_master = master ? 1 : 0;
   status(TranslateString(master ? "DXP : OK, Connecté en maitre"
                                 : "DXP : OK, Connecté en esclave, attente d'invitation ..."));
@@ -175,17 +176,29 @@ bool DxpLink::finish_connection(bool master, bool ok) {
 void DxpLink::wait_invitation() { status(TranslateString("DXP : En attente d'invitation ...")); }
 
 void DxpLink::invite() {
-  dxp::GameRequest r;
-  r.version = 1;
-  r.name = dxp_name;
-  r.invited_colour = 'Z';
-  r.minutes = game_.nb_minutes;
-  r.moves = game_.nb_coups;
-  r.side_to_move = 'W';
-  r.position = dxp::kInitialPosition;
   dxp_game_index = 0;
   dxp_white = 1;
   series_done = false;
+  refusal_code = 0;
+  send_request('Z');
+}
+
+void DxpLink::send_request(char invited_colour) {
+  dxp::GameRequest r;
+  r.version = 1;
+  r.name = dxp_name;
+  r.invited_colour = invited_colour;
+  r.minutes = game_.nb_minutes;
+  r.moves = game_.nb_coups;  // 0: the whole game in the minutes
+  r.side_to_move = 'W';
+  r.position = dxp::kInitialPosition;
+  // A peer may still hold a game of an earlier connection (it refuses every
+  // request until that game ends): a game end first closes it; a peer with
+  // no game running does not answer it.
+  if (!invited_) send_record(dxp::GameEnd{0, 0});
+  invited_ = true;
+  reinvited_ = false;
+  last_request_ = r;
   send_record(r);
 }
 
@@ -279,7 +292,7 @@ void DxpLink::handle(const dxp::Record& record) {
     status(TranslateString("DXP : reçu demande de partie de ") + dxp_opponent_name);
     dxp_active = 1;
     dxp_white = req->invited_colour == 'W' ? 1 : 0;
-    game_.nb_coups = req->moves == 0 ? 100 : req->moves;
+    game_.nb_coups = req->moves;  // 0: the whole game in the minutes, as the master means it
     game_.nb_minutes = req->minutes;
     send_record(dxp::GameAccept{dxp_name, 0});
     dxp_master = 0;
@@ -293,6 +306,17 @@ void DxpLink::handle(const dxp::Record& record) {
     if (acc->code != 0) {
       status(TranslateString("DXP : recu refus de ") + dxp_opponent_name +
              format(" (code %d)", acc->code));
+      log_line(format("refus de partie, code %d", acc->code));
+      // Code 2 refuses this game only, often for a game the peer still
+      // holds: it is closed with a game end and the request made once more.
+      if (acc->code == 2 && !reinvited_ && dxp_master) {
+        dxp_active = 1;
+        send_record(dxp::GameEnd{0, 0});
+        send_record(last_request_);
+        reinvited_ = true;
+        return;
+      }
+      refusal_code = acc->code;
       series_done = true;
       return;
     }
@@ -332,8 +356,11 @@ void DxpLink::handle(const dxp::Record& record) {
     game_.pump_messages();
   } else if (const auto* refused = std::get_if<dxp::Refused>(&record)) {
     log_line("message refusé : " + refused->reason);
+  } else if (const auto* chat = std::get_if<dxp::Chat>(&record)) {
+    // Peers explain their refusals in chats.
+    log_line("chat : " + chat->text);
   }
-  // Chats, take-back messages: dropped.
+  // Take-back messages: dropped.
 }
 
 bool DxpLink::play_received_move(const dxp::MoveRecord& received) {
@@ -344,6 +371,12 @@ bool DxpLink::play_received_move(const dxp::MoveRecord& received) {
   if (!game_running || side != peer) {
     log_line(format("coup refusé %d-%d : %s", received.from, received.to,
                     game_running ? "ce n'est pas le tour de l'adversaire" : "pas de partie"));
+    tell_peer(format("move %d-%d refused: %s", received.from, received.to,
+                     game_running ? "it is not your turn" : "no game is running"));
+    return false;
+  }
+  if (b.cursor >= kMaxGameMoves) {
+    abandon_game(format("the game record is full (%d half-moves)", kMaxGameMoves));
     return false;
   }
   // 1.
@@ -395,7 +428,23 @@ bool DxpLink::play_received_move(const dxp::MoveRecord& received) {
     std::fclose(f);
   }
   log_line(format("coup refusé %d-%d : pas dans la liste", received.from, received.to));
+  std::string text = format("move %d%c%d", received.from, received.count > 0 ? 'x' : '-',
+                            received.to);
+  for (int i = 0; i < received.count; ++i) text += format(" %d", received.captured[i]);
+  tell_peer(text + (ends_alike > 1 ? " refused: its captured pieces fit no legal capture"
+                                   : " refused: not a legal move here; waiting for another"));
   return false;
+}
+
+void DxpLink::tell_peer(const std::string& text) {
+  send_record(dxp::Chat{text.substr(0, dxp::kMaxText)});
+}
+
+void DxpLink::abandon_game(const std::string& reason) {
+  log_line("partie arrêtée : " + reason);
+  status(TranslateString("DXP : partie arrêtée : ") + reason);
+  tell_peer("game ended: " + reason);
+  end_of_game(1, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -465,12 +514,7 @@ void DxpLink::end_of_game(int result, bool send_game_end) {
     game_.pump_messages();
     game_.wait(500);  // the wait operation waits half: 250 ms
     ++dxp_game_index;
-    dxp::GameRequest r;
-    r.name = dxp_name;
-    r.invited_colour = dxp_white ? 'W' : 'Z';
-    r.minutes = game_.nb_minutes;
-    r.moves = game_.nb_coups;
-    send_record(r);
+    send_request(dxp_white ? 'W' : 'Z');
     dxp_white = dxp_white ? 0 : 1;
   } else {
     series_done = true;

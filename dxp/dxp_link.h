@@ -58,6 +58,7 @@ class DxpLink {
   bool series_done = false;    // the master's last game of the series has ended
   bool peer_disconnected = false;  // a disconnection notice was handled
   bool awaiting_game_end = false;  // our game end has not been confirmed yet
+  int refusal_code = 0;  // the code of the peer's last refusal that ended the master's series
   std::deque<dxp::RecordBytes> queue;  // received records, oldest first
 
   // --- Files ----------------------------------------------------------------------
@@ -128,6 +129,12 @@ class DxpLink {
   void status(const std::string& text);
   void log_line(const std::string& text);
   void start_game(int mode, int side, const std::string& position);
+  // A game request of the master with this colour for the peer.
+  void send_request(char invited_colour);
+  // A game that cannot go on: logged, ended as a draw with a game end.
+  void abandon_game(const std::string& reason);
+  // A chat line to the peer saying what was refused.
+  void tell_peer(const std::string& text);
   void handle(const dxp::Record& record);
   void unload();
   bool connect_with_retry(const std::function<int()>& attempt);
@@ -141,6 +148,9 @@ class DxpLink {
   bool have_entry_points_ = false;
   std::FILE* connection_log_ = nullptr;
   int32_t requests_received_ = 0;
+  bool invited_ = false;    // a game request went out on this connection
+  bool reinvited_ = false;  // the last request was sent again after a refusal with code 2
+  dxp::GameRequest last_request_;
 };
 
 }  // namespace altai

@@ -23,8 +23,15 @@ void Session::deliver(const Record& record, SessionActions& out) {
     out.log.push_back("not handed to the program: " + error);
 }
 
-void Session::refuse(const std::string& reason, SessionActions& out) {
+void Session::refuse(const std::string& reason, SessionActions& out, bool tell) {
   out.log.push_back("refused: " + reason);
+  // The peer learns what was refused: it can send the message again, right.
+  if (tell) {
+    const std::string text = in_game_ && reason.rfind("MOVE", 0) == 0
+                                 ? "move refused (" + reason + "), waiting for a valid one"
+                                 : "message refused: " + reason;
+    send(ChatMsg{printable(text).substr(0, kMaxText)}, out);
+  }
   deliver(Refused{printable(reason).substr(0, kMaxText)}, out);
 }
 
@@ -54,6 +61,12 @@ void Session::on_frame(const Frame& frame, SessionActions& out) {
   if (!message_to_record(message, record, error, refusal_code)) {
     if (refusal_code != 0) send(GameAccMsg{own_name_, refusal_code}, out);
     refuse(error, out);
+    return;
+  }
+  // One game at a time: a request during a game is refused, the game goes on.
+  if (std::holds_alternative<GameReqMsg>(message) && in_game_) {
+    send(GameAccMsg{own_name_, 2}, out);
+    refuse("GAMEREQ while a game is running", out);
     return;
   }
 

@@ -21,9 +21,10 @@ struct SessionActions {
 class Session {
  public:
   // A frame from the peer. Valid messages become records; bad ones are
-  // refused: logged, handed to the program as a type 99 notice, and a bad
-  // GAMEREQ is answered with a refusing GAMEACC so that the peer does not
-  // wait. A GAMEEND during a game is confirmed at once with "E0<stop>"; the
+  // refused: logged, told to the peer in a chat, handed to the program as a
+  // type 99 notice, and a bad GAMEREQ is answered with a refusing GAMEACC so
+  // that the peer does not wait. A GAMEREQ during a game gets code 2 and the
+  // game goes on. A GAMEEND during a game is confirmed at once with "E0<stop>"; the
   // confirmation of our own GAMEEND gets no answer, and a MOVE crossing it is
   // ignored. A GAMEACC nobody asked for and a MOVE outside a game are
   // refused. A BACKREQ is answered "K2": take-backs are not played.
@@ -40,7 +41,9 @@ class Session {
   bool in_game() const { return in_game_; }
 
  private:
-  void refuse(const std::string& reason, SessionActions& out);
+  // Logs the refusal, tells the peer in a chat (unless tell is false) and
+  // hands the program a refusal notice.
+  void refuse(const std::string& reason, SessionActions& out, bool tell = true);
   void send(const Message& message, SessionActions& out);
   void deliver(const Record& record, SessionActions& out);
 

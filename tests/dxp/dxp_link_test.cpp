@@ -162,6 +162,12 @@ GameRequest request(char invited, int moves = 75) {
   return r;
 }
 
+// A game end of reason 0 and stop code 0.
+bool plain_end(const Record& r) {
+  const auto* end = std::get_if<GameEnd>(&r);
+  return end != nullptr && end->reason == 0 && end->stop == 0;
+}
+
 MoveRecord received(int from, int to, std::initializer_list<int> captured = {}) {
   MoveRecord m;
   m.time = 3;
@@ -174,8 +180,8 @@ MoveRecord received(int from, int to, std::initializer_list<int> captured = {}) 
 TEST_F(DxpLinkTest, SlaveAcceptsARequestAndPlaysItsColour) {
   ASSERT_TRUE(link().connect_socket(false));
   EXPECT_EQ(statuses.back(), "DXP : OK, Connecté en esclave, attente d'invitation ...");
-  arrive(request('Z', 0));  // 0 moves: a control of 100 moves
-  EXPECT_EQ(game->nb_coups, 100);
+  arrive(request('Z', 0));  // 0 moves: the whole game in the minutes
+  EXPECT_EQ(game->nb_coups, 0);
   EXPECT_EQ(game->nb_minutes, 5);
   EXPECT_EQ(game->game_mode, 2);  // the engine plays Black
   EXPECT_EQ(link().dxp_master, 0);
@@ -231,9 +237,15 @@ TEST_F(DxpLinkTest, ReceivedCaptureIsMatchedByItsCapturedSquares) {
     EXPECT_TRUE(same_result(game->record.moves[0], ends_alike[k])) << "capture " << k;
   }
 
-  // Without its captured squares the move is ambiguous: refused and reported.
+  // Without its captured squares the move is ambiguous: refused and reported,
+  // and the peer told what was refused.
   arrive(r);
+  sent();
   arrive(received(46, 6));
+  auto out = sent();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(std::get<Chat>(out[0]).text,
+            "move 46-6 refused: its captured pieces fit no legal capture");
   EXPECT_EQ(game->record.block.move_count, 0);
   ASSERT_FALSE(game->screen.messages.empty());
   EXPECT_EQ(game->screen.messages.back().text, "Pb DXP : coup recu pas dans la liste");
@@ -241,7 +253,18 @@ TEST_F(DxpLinkTest, ReceivedCaptureIsMatchedByItsCapturedSquares) {
   // An illegal move with captures lists them, one a line.
   arrive(received(46, 7, {12, 23}));
   EXPECT_EQ(read_file(dir / "DXP.log"), "coup adv : 46-7 prises :12\r\n23\r\n");
+  out = sent();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(std::get<Chat>(out[0]).text,
+            "move 46x7 12 23 refused: not a legal move here; waiting for another");
   EXPECT_EQ(game->record.block.move_count, 0);
+  // The game waits: the next legal move is played.
+  MoveRecord legal = received(46, 6);
+  for (int i = 0; i < captured_count(ends_alike[0]); ++i)
+    legal.captured[legal.count++] = ends_alike[0].captured[i] + 1;
+  arrive(legal);
+  EXPECT_GE(game->record.block.move_count, 1);
+  EXPECT_TRUE(same_result(game->record.moves[0], ends_alike[0]));
   EXPECT_NE(read_file(dir / "dxp.log").find("coup refusé 46-7"), std::string::npos);
 }
 
@@ -253,8 +276,13 @@ TEST_F(DxpLinkTest, MasterSeriesSwapsColoursAndLogsRounds) {
   link().invite();
   for (int g = 0; g < 3; ++g) {
     auto out = sent();
-    ASSERT_EQ(out.size(), 1u) << "game " << g;
-    const auto req = std::get<GameRequest>(out[0]);
+    // A game end before the first request of the connection closes any game
+    // the peer still holds.
+    ASSERT_EQ(out.size(), g == 0 ? 2u : 1u) << "game " << g;
+    if (g == 0) {
+      EXPECT_TRUE(plain_end(out.front()));
+    }
+    const auto req = std::get<GameRequest>(out.back());
     EXPECT_EQ(req.invited_colour, g == 1 ? 'W' : 'Z') << "game " << g;
     EXPECT_EQ(req.minutes, 2);
     EXPECT_EQ(req.moves, 40);
@@ -291,6 +319,62 @@ TEST_F(DxpLinkTest, MasterSeriesSwapsColoursAndLogsRounds) {
         << t;
     EXPECT_NE(t.find(white ? "[Result \"1-0\"]" : "[Result \"0-1\"]"), std::string::npos) << t;
   }
+}
+
+TEST_F(DxpLinkTest, RefusalWithCodeTwoClosesThePeersGameAndAsksOnceMore) {
+  ASSERT_TRUE(link().connect_socket(true));
+  link().invite();
+  const auto first = sent();
+  ASSERT_EQ(first.size(), 2u);
+  const GameRequest req = std::get<GameRequest>(first[1]);
+  // A peer still in a game of an earlier connection refuses with code 2:
+  // a game end, then the same request again.
+  arrive(GameAccept{"Peer", 2});
+  auto out = sent();
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_TRUE(plain_end(out[0]));
+  EXPECT_EQ(std::get<GameRequest>(out[1]), req);
+  EXPECT_FALSE(link().series_done);
+  // Now it plays.
+  arrive(GameAccept{"Peer", 0});
+  EXPECT_TRUE(link().game_running);
+  EXPECT_EQ(link().refusal_code, 0);
+
+  // A refusal that stands (code 2 twice, or any other code) ends the series:
+  // no game starts and the code is kept for the caller.
+  for (int code : {2, 3, 1}) {
+    link().close_connection();
+    ASSERT_TRUE(link().connect_socket(true));
+    link().invite();
+    sent();
+    arrive(GameAccept{"Peer", code});
+    if (code == 2) {
+      EXPECT_EQ(sent().size(), 2u);
+      arrive(GameAccept{"Peer", 2});
+    }
+    EXPECT_TRUE(sent().empty()) << code;
+    EXPECT_TRUE(link().series_done) << code;
+    EXPECT_FALSE(link().game_running) << code;
+    EXPECT_EQ(link().refusal_code, code);
+  }
+}
+
+TEST_F(DxpLinkTest, GameThatCannotGoOnEndsWithAGameEnd) {
+  ASSERT_TRUE(link().connect_socket(false));
+  arrive(request('Z'));
+  sent();
+  // The record is full: the peer's next move cannot be kept.
+  GameRecordBlock& b = game->record.block;
+  b.move_count = b.cursor = kMaxGameMoves;
+  arrive(received(32, 28));
+  const auto out = sent();
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(std::get<Chat>(out[0]).text, "game ended: the game record is full (300 half-moves)");
+  EXPECT_TRUE(plain_end(out[1]));
+  EXPECT_FALSE(link().game_running);
+  EXPECT_NE(pdn('E').find("[Result \"1/2-1/2\"]"), std::string::npos);
+  EXPECT_NE(read_file(dir / "dxp.log").find("partie arrêtée : the game record is full"),
+            std::string::npos);
 }
 
 TEST_F(DxpLinkTest, MasterEndsTheGameAsADrawAfter180HalfMoves) {

@@ -75,6 +75,7 @@ TEST(DxpPlay, ScriptedPeerDrivesTheSlave) {
   ASSERT_TRUE(run_until([&] { return !game->screen.messages.empty(); }));
   EXPECT_EQ(game->screen.messages.back().text, "Pb DXP : coup recu pas dans la liste");
   EXPECT_EQ(read_file(dir / "DXP.log"), "coup adv : 31-37 prises :pas de prises\r\n");
+  EXPECT_EQ(peer.read_message(), "Cmove 31-37 refused: not a legal move here; waiting for another");
 
   // 4. Malformed messages: refused by the library, logged in dxp.log, nothing played.
   const std::string bad[] = {"M000032",     "M00003a2800", "M0000322821" + std::string(42, '1'),
@@ -89,8 +90,13 @@ TEST(DxpPlay, ScriptedPeerDrivesTheSlave) {
       ++n;
     return n == std::size(bad);
   }));
+  // Each is told to the peer in a chat; the cut request is answered too.
+  for (size_t i = 0; i + 1 < std::size(bad); ++i)
+    EXPECT_EQ(peer.read_message().rfind(i < 4 ? "Cmove refused (" : "Cmessage refused: ", 0), 0u)
+        << i;
   EXPECT_EQ(peer.read_message(), "AAltai" + std::string(27, ' ') + "2")
       << "the cut request is answered";
+  EXPECT_EQ(peer.read_message().rfind("Cmessage refused: GAMEREQ cut short", 0), 0u);
   EXPECT_EQ(game->record.block.move_count, 2);
   const std::string log = read_file(dir / "dxp.log");
   for (const char* reason : {"MOVE cut short", "capture count 21 above 20", "not two digits",

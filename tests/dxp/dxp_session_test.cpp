@@ -131,7 +131,9 @@ TEST(DxpSession, InitiatorEndsTheGameAndIgnoresACrossingMove) {
 TEST(DxpSession, BadMessagesAreRefusedAndRequestsStillAnswered) {
   Driver d;
   d.peer(kRequest.substr(0, 20));
-  EXPECT_EQ(d.sent(), Texts{"AAltai" + std::string(27, ' ') + "2"});
+  EXPECT_EQ(d.sent(), (Texts{"AAltai" + std::string(27, ' ') + "2",
+                             "Cmessage refused: GAMEREQ cut short: 20 characters, 43 or 94 "
+                             "expected"}));
   EXPECT_EQ(d.delivered(), Types{kRecordRefused});
   EXPECT_NE(d.refusal().find("GAMEREQ cut short"), std::string::npos);
 
@@ -147,7 +149,8 @@ TEST(DxpSession, BadMessagesAreRefusedAndRequestsStillAnswered) {
   EXPECT_NE(d.refusal().find("thinking time is zero"), std::string::npos);
 
   d.peer(kRequest + std::string(200, 'j'));  // over 127: too long, and still answered
-  EXPECT_EQ(d.sent().size(), 1u);
+  EXPECT_EQ(d.sent().size(), 2u);
+  EXPECT_EQ(d.sent().at(0).back(), '2');
   EXPECT_NE(d.refusal().find("too long: 243"), std::string::npos);
 
   // Outside a game a well-formed move is refused too.
@@ -155,15 +158,41 @@ TEST(DxpSession, BadMessagesAreRefusedAndRequestsStillAnswered) {
   EXPECT_EQ(d.refusal(), "MOVE while no game is running");
   EXPECT_FALSE(d.session.in_game());
 
-  // Inside a game, malformed moves are refused and the game goes on.
+  // Inside a game, malformed messages are refused with a chat saying why,
+  // and the game goes on: the next valid move is taken.
   d.peer(kRequest);
   ASSERT_TRUE(d.program(accept_record()));
-  for (const std::string bad : {"M000032", "M00003a2800", "M0000" "0150" "21" "0102030405060708091011121314151617181920", "X", "", "\xE9", "E"}) {
-    d.peer(bad);
-    EXPECT_EQ(d.delivered(), Types{kRecordRefused}) << printable(bad);
-    EXPECT_TRUE(d.sent().empty()) << printable(bad);
-    EXPECT_TRUE(d.session.in_game()) << printable(bad);
+  struct Bad {
+    std::string text, chat;
+  };
+  const Bad bads[] = {
+      {"M000032", "Cmove refused (MOVE cut short: 7 characters, at least 11 expected), waiting "
+                  "for a valid one"},
+      {"M    3228" "00", "Cmove refused (MOVE: time \"    \" is not four digits), waiting for a "
+                       "valid one"},
+      {"M0000322800" "99", "Cmove refused (MOVE too long: 13 characters, 11 expected for 0 "
+                           "captures), waiting for a valid one"},
+      {"M0000" "0150" "21" "0102030405060708091011121314151617181920",
+       "Cmove refused (MOVE: capture count 21 above 20), waiting for a valid one"},
+      {"M00003a2800", "Cmove refused (MOVE: squares \"3a28\" are not two digits each), waiting "
+                      "for a valid one"},
+      {"X", "Cmessage refused: unknown message type \"X\""},
+      {"", "Cmessage refused: empty message"},
+      {"\xE9", "Cmessage refused: unknown message type \"\\xE9\""},
+      {"E", "Cmessage refused: GAMEEND cut short: 1 characters, 3 expected"},
+  };
+  for (const Bad& bad : bads) {
+    d.peer(bad.text);
+    EXPECT_EQ(d.delivered(), Types{kRecordRefused}) << printable(bad.text);
+    EXPECT_EQ(d.sent(), Texts{bad.chat}) << printable(bad.text);
+    EXPECT_TRUE(d.session.in_game()) << printable(bad.text);
   }
+  // A second request during the game: refused with code 2, the game kept.
+  d.peer(kRequest);
+  EXPECT_EQ(d.sent(), (Texts{"AAltai" + std::string(27, ' ') + "2",
+                             "Cmessage refused: GAMEREQ while a game is running"}));
+  EXPECT_EQ(d.delivered(), Types{kRecordRefused});
+  EXPECT_TRUE(d.session.in_game());
   d.peer("M0003322800");
   EXPECT_EQ(d.delivered(), Types{kRecordMove});
 }

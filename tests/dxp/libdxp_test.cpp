@@ -24,6 +24,7 @@
 
 #include "dxp/dxp.h"
 #include "dxp/dxp_record.h"
+#include "dxp/dxp_wire.h"
 #include "tests/dxp/raw_peer.h"
 
 namespace {
@@ -238,13 +239,16 @@ TEST_F(LibDxp, RawPeerMalformedMessagesAreRefusedAndLogged) {
   RawPeer peer;
   ASSERT_TRUE(peer.connect_to(port));
 
-  // A request the library cannot read is refused, and answered.
+  // A request the library cannot read is refused, answered, and the peer told why.
   peer.send_message(kRequestZ.substr(0, 20));
   EXPECT_EQ(peer.read_message(), "AAltai" + std::string(27, ' ') + "2");
+  EXPECT_EQ(peer.read_message(),
+            "Cmessage refused: GAMEREQ cut short: 20 characters, 43 or 94 expected");
   EXPECT_NE(expect_record<Refused>(0, n, seen).reason.find("GAMEREQ cut short: 20"),
             std::string::npos);
   peer.send_message("R02" + kRequestZ.substr(3));
   EXPECT_EQ(peer.read_message(), "AAltai" + std::string(27, ' ') + "1");
+  EXPECT_EQ(peer.read_message().rfind("Cmessage refused: GAMEREQ: protocol version 02", 0), 0u);
   expect_record<Refused>(0, n, seen);
 
   // A good request; the program accepts under its own name.
@@ -274,6 +278,12 @@ TEST_F(LibDxp, RawPeerMalformedMessagesAreRefusedAndLogged) {
     const auto refused = expect_record<Refused>(0, n, seen);
     EXPECT_NE(refused.reason.find(b.reason), std::string::npos)
         << refused.reason << "\n  expected: " << b.reason;
+    // Each refusal is told to the peer; a move's says the game waits for a valid one.
+    const std::string chat = peer.read_message();
+    EXPECT_EQ(chat.rfind(b.bytes.rfind("M", 0) == 0 ? "Cmove refused (" : "Cmessage refused: ", 0),
+              0u)
+        << altai::dxp::printable(chat);
+    EXPECT_NE(chat.find(b.reason), std::string::npos) << altai::dxp::printable(chat);
   }
   // The game is untouched: a good move still arrives as a move, split in two writes.
   peer.write_raw("M00053");
