@@ -33,6 +33,13 @@ namespace {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 // A file-dialog filter "Text|*.EXT|..." as the Qt dialogs take it.
+// A file dialog's first name: the one given, else the designed "partie1.GMZ"
+// for the game file; other files start empty.
+QString initial_file_name(const std::string& filter, const std::string& name) {
+  if (!name.empty()) return qs(name);
+  return filter.find("*.GMZ") != std::string::npos ? QStringLiteral("partie1.GMZ") : QString();
+}
+
 QString dialog_filter(const std::string& filter) {
   const QStringList parts = qs(filter).split(QLatin1Char('|'));
   QStringList entries;
@@ -233,11 +240,12 @@ void ALTAIER::message_box(const std::string& caption, const std::string& text, M
 
 bool ALTAIER::ask_open_file(const std::string& title, const std::string& filter, std::string& name) {
   if (on_file_dialog) return on_file_dialog(false, title, name);
-  const QString chosen = QFileDialog::getOpenFileName(&form_, qs(title),
-                                                      QStringLiteral("partie1.GMZ"),
-                                                      dialog_filter(filter));
-  if (chosen.isEmpty()) return false;
-  name = chosen.toStdString();
+  QFileDialog dialog(&form_, qs(title), QString(), dialog_filter(filter));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.selectFile(initial_file_name(filter, name));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  name = dialog.selectedFiles().first().toStdString();
   return true;
 }
 
@@ -249,7 +257,7 @@ bool ALTAIER::ask_save_file(const std::string& title, const std::string& filter,
   dialog.setDefaultSuffix(qs(extension));
   // A PDN game is appended to the file chosen: nothing is replaced.
   dialog.setOption(QFileDialog::DontConfirmOverwrite, extension == "PDN");
-  dialog.selectFile(name.empty() ? QStringLiteral("partie1.GMZ") : qs(name));
+  dialog.selectFile(initial_file_name(filter, name));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   name = dialog.selectedFiles().first().toStdString();
   return true;

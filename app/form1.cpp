@@ -45,8 +45,11 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(QStringLiteral("ALTAI - Jeu de Dames (international 10x10)"));
   setWindowIcon(altai_icon());
   setFixedSize(971, 815);
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  // The system menu and the close button only: no maximize button on a
+  // window of fixed size.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                 Qt::MSWindowsFixedSizeDialogHint);
 
   client = new QWidget(this);
   client->setObjectName(QStringLiteral("client"));

@@ -248,5 +248,6 @@ class TForm1 : public QMainWindow {
   bool closing_ = false;      // the close was accepted: no more commands
   int current_page_ = 0;
   altai::Board setup_before_{};  // the game's position when the set-up began
+  bool setup_stopped_clock_ = false;  // the set-up stopped the running clock
   static QString bottom_caption_;
 };

@@ -70,6 +70,12 @@ CadenceValues TForm_Cadence::values() const {
   return v;
 }
 
+void TForm_Cadence::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  Ed_nb_cps->setFocus(Qt::TabFocusReason);
+  Ed_nb_cps->selectAll();
+}
+
 bool TForm_Cadence::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);

@@ -58,6 +58,8 @@ class TForm_Cadence : public QDialog {
   QPushButton* Button2;  // "Annuler"
 
  protected:
+  // Each showing starts in the number of moves, its text selected.
+  void showEvent(QShowEvent* event) override;
   // Ed_nb_cpsKeyPress, for the three fields: digits and the control codes 0
   // to 9 (backspace, tab) pass; any other character is dropped.
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,5 @@
 // Start-up of the desktop program: the language file before any window, the
-// application's title, the main window (which posts the first new game), the
+// application's name and Qt's translations, the main window (which posts the first new game), the
 // splash for two seconds while that game is set up behind it, then the
 // message loop.
 #include <QApplication>
@@ -8,9 +8,9 @@
 #include <exception>
 #include <string>
 
+#include "app/application.h"
 #include "app/form1.h"
 #include "app/form_lancement.h"
-#include "app/pictures.h"
 #include "app/translate.h"
 #include "support/language.h"
 
@@ -21,10 +21,7 @@ int main(int argc, char** argv) {
 
   // 2. The application; the bottom strip's caption.
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("altai"));
-  QApplication::setApplicationDisplayName(
-      tr_altai("ALTAI - Jeu de Dames (international 10x10)"));
-  QApplication::setWindowIcon(altai_icon());
+  set_up_application(app);
   if (!language_ok)
     QMessageBox::warning(nullptr, tr_altai("Erreur ALTAI"), QString::fromStdString(language_error));
   TForm1::set_bottom_caption(tr_altai("Jeu de dames international : 10 x 10, prise majoritaire, dames volantes"));

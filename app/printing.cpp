@@ -97,14 +97,10 @@ MoveListLayout layout_move_list(const PageGeometry& page, int content_top, int l
 }
 
 int PreparePrinter(TForm1& form, QPrinter& printer) {
-  ALTAIER& g = form.game();
   const bool installed = printers_installed_hook ? printers_installed_hook()
                                                  : !QPrinterInfo::availablePrinters().isEmpty();
   if (!installed) {
-    g.message_box(altai::TranslateString("Erreur"),
-                  altai::TranslateString("Aucune imprimante installée, impossible d'imprimer"),
-                  altai::MessageIcon::Error);
-    // The dialog can still write the pages to a PDF file.
+    // Without a printer the dialog offers printing into a PDF file.
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QDir::home().filePath(QStringLiteral("ALTAI.pdf")));
   }

@@ -38,6 +38,13 @@ void TForm1::begin_setup() {
   setup_before_ = g.terrain;
   g.sav_terrain = g.terrain;
   g.setup_mode = 1;
+  // No side is thinking while the position is set up: its clock waits.
+  setup_stopped_clock_ = g.clock_running();
+  if (setup_stopped_clock_) {
+    const int side = g.clock_side;
+    g.elapsed[static_cast<size_t>(side)] = g.stop_clock(side);
+    g.show_clock(side);
+  }
   g.repaint_board();
 }
 
@@ -72,7 +79,8 @@ void TForm1::BtRemplirClick() {
 void TForm1::BtValiderClick() {
   ALTAIER& g = *game_;
   if (!g.setup_mode) return;
-  // 1.
+  // 1. The clocks stay as they are; the turn below starts the mover's.
+  setup_stopped_clock_ = false;
   end_setup();
   // 2. The position validated, square clicks included.
   write_setup_position(position_digits(g.sav_terrain));
@@ -117,6 +125,8 @@ void TForm1::BtAnnulerClick() {
   g.repaint_board();
   g.refresh_board();
   g.show_piece_counts();
+  if (setup_stopped_clock_) g.start_clock(g.clock_side);
+  setup_stopped_clock_ = false;
 }
 
 void TForm1::BtSav_DCPClick() {

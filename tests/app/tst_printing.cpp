@@ -128,24 +128,34 @@ class TestPrinting : public QObject {
     QCOMPARE(pdf_pages(path), 3);
   }
 
-  // No printer: the message, then the dialog may still write a file; a
-  // cancelled dialog prints nothing.
+  // No printer: no message, the dialog comes set to print into a PDF file;
+  // a cancelled dialog prints nothing.
   void no_printer_and_cancel() {
     Window w;
     const QString path = w.dir.filePath(QStringLiteral("rien.pdf"));
     printers_installed_hook = [] { return false; };
-    int dialogs = 0;
+    int dialogs = 0, to_pdf = 0;
     print_dialog_hook = [&](QPrinter& printer) {
       ++dialogs;
-      return printer.outputFormat() == QPrinter::PdfFormat && false;
+      if (printer.outputFormat() == QPrinter::PdfFormat) ++to_pdf;
+      return false;
     };
     w.form->Ledamier1->trigger();
     w.form->Listedescoups2->trigger();
     printers_installed_hook = nullptr;
     print_dialog_hook = nullptr;
-    QCOMPARE(w.messages, std::vector<std::string>(2, "Erreur: Aucune imprimante installée, impossible d'imprimer"));
+    QVERIFY(w.messages.empty());
     QCOMPARE(dialogs, 2);
+    QCOMPARE(to_pdf, 2);
     QVERIFY(!QFile::exists(path));
+
+    // Accepted, the dialog's file is written.
+    {
+      PdfPrinting printing(path, 1, false);
+      w.form->Ledamier1->trigger();
+    }
+    QCOMPARE(pdf_pages(path), 1);
+    QVERIFY(w.messages.empty());
   }
 };
 

@@ -1,0 +1,14 @@
+// What the application object gets before any window: its name, its icon,
+// and Qt's own translations for the interface language.
+#pragma once
+
+class QApplication;
+
+// The application's name and icon. No display name is set: Qt would append
+// it to every window title.
+void set_up_application(QApplication& app);
+
+// Loads Qt's translations (the file, print, colour and message dialogs) for
+// the interface language: French, or the language code the language file
+// gives as the replacement of "fr". False when none was found.
+bool install_qt_translations(QApplication& app);
