@@ -17,6 +17,7 @@ packages=(
   libclang-rt-14-dev
   qt6-base-dev
   qt6-multimedia-dev
+  qt6-translations-l10n
   fonts-liberation2
   xvfb
 )
