@@ -124,6 +124,13 @@ class ALTAIER : public altai::ALTAI, public altai::GameView {
   // --- Mouse entry (mouse_entry.cpp) -------------------------------------------
   // A press of button 0 (left) or 1 (right) at window coordinates.
   void board_click(int button, int x, int y);
+  // The piece chosen by the first click dragged and dropped at (x, y): the
+  // move played when that square is the end of only one of its moves,
+  // otherwise a click there.
+  void board_drop(int x, int y);
+  // The square index (0..49) under window point (x, y), the board's
+  // orientation applied; -1 off the board or on a light cell.
+  int square_at_point(int x, int y) const;
   // Whether legal move j agrees with the squares clicked so far.
   bool follows_clicks(int j) const;
   // Marks the squares that may come next; the index of the last agreeing

@@ -3,6 +3,7 @@
 // piece; the canvas is what the window shows.
 #include "app/board_view.h"
 
+#include <QApplication>
 #include <QAudioDevice>
 #include <QCoreApplication>
 #include <QDir>
@@ -58,7 +59,25 @@ void BoardView::mousePressEvent(QMouseEvent* event) {
   else
     return;
   const QPoint at = event->position().toPoint();
+  press_at_ = at;
+  dragging_ = false;
   if (on_mouse_down) on_mouse_down(button, at.x() + kFrameLeft, at.y() + kFrameTop);
+}
+
+void BoardView::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton) || dragging_) return;
+  if ((event->position().toPoint() - press_at_).manhattanLength() < QApplication::startDragDistance())
+    return;
+  dragging_ = true;
+  setCursor(Qt::ClosedHandCursor);
+}
+
+void BoardView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !dragging_) return;
+  dragging_ = false;
+  unsetCursor();
+  const QPoint at = event->position().toPoint();
+  if (on_drop) on_drop(at.x() + kFrameLeft, at.y() + kFrameTop);
 }
 
 // ---------------------------------------------------------------------------
@@ -269,9 +288,10 @@ void ALTAIER::unframe_last_move() {
 }
 
 void ALTAIER::frame_new_last_move(const Move& move) {
-  if (!montrer_coup) return;
+  // Kept with the marks off too, for "Afficher le dernier coup" turned on.
   last_move_from = move.from;
   last_move_to = move.to;
+  if (!montrer_coup) return;
   frame_square(move.from);
   frame_square(move.to);
 }

@@ -59,11 +59,18 @@ class BoardView : public QWidget {
   // A press of the left (0) or right (1) button at window coordinates; other
   // buttons are not passed on.
   std::function<void(int button, int x, int y)> on_mouse_down;
+  // The left button released at window coordinates after the mouse was
+  // dragged from where it was pressed.
+  std::function<void(int x, int y)> on_drop;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   QImage canvas_;
+  QPoint press_at_;
+  bool dragging_ = false;
 };

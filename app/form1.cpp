@@ -60,6 +60,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   board = new BoardView(client);
   board->setObjectName(QStringLiteral("board"));
   board->on_mouse_down = [this](int button, int x, int y) { FormMouseDown(button, x, y); };
+  board->on_drop = [this](int x, int y) { FormDrop(x, y); };
   build_right_frame();
   build_notebook();
 
@@ -184,6 +185,19 @@ void TForm1::build_menus() {
   mode_item(&MachineJoueur2, "MachineJoueur2", "Machine - Joueur", 1);
   mode_item(&JoueurJoueur3, "JoueurJoueur3", "Joueur - Joueur", 3);
   mode_item(&MachineMachine1, "MachineMachine1", "Machine - Machine", 4);
+  // The game's type ticked each time the submenu opens.
+  auto* modes = new QActionGroup(this);
+  for (QAction* a : {JoueurMachine2, MachineJoueur2, JoueurJoueur3, MachineMachine1}) {
+    a->setCheckable(true);
+    modes->addAction(a);
+  }
+  connect(Changertypedepartie1, &QMenu::aboutToShow, this, [this] {
+    const int mode = game_->game_mode;
+    JoueurMachine2->setChecked(mode == 2);
+    MachineJoueur2->setChecked(mode == 1);
+    JoueurJoueur3->setChecked(mode == 3);
+    MachineMachine1->setChecked(mode == 4);
+  });
 
   // "Configuration"
   Configuration1 = bar->addMenu(QStringLiteral("Configuration"));
@@ -198,6 +212,9 @@ void TForm1::build_menus() {
   afficherlanotation1 = item(Configuration1, "afficherlanotation1", "&Afficher la notation",
                              [this] { afficherlanotation1Click(); });
   afficherlanotation1->setCheckable(true);
+  montrerlecoup1 = item(Configuration1, "montrerlecoup1", "Afficher le dernier coup",
+                        [this] { montrerlecoup1Click(); });
+  montrerlecoup1->setCheckable(true);
   pions3d1 = item(Configuration1, "pions3d1", "pions 3d", [this] { pions3d1Click(); });
   pions3d1->setCheckable(true);
 
@@ -342,6 +359,7 @@ void TForm1::FormCreate() {
   g.refresh_budget();
   pions3d1->setChecked(g.pieces_3d != 0);
   afficherlanotation1->setChecked(settings_.aff_num_cases == 1);
+  montrerlecoup1->setChecked(settings_.montrer_coup != 0);
 
   // The DXP link with its settings; arrivals come as events from the
   // library's thread, their records wait for the idle pass.

@@ -86,6 +86,7 @@ class TForm1 : public QMainWindow {
   void Beep1Click();
   void Horloges01Click();
   void afficherlanotation1Click();
+  void montrerlecoup1Click();
   void pions3d1Click();
   void Aide1Click();
   void Apropos2Click();
@@ -121,6 +122,8 @@ class TForm1 : public QMainWindow {
   bool TabbedNotebook1Change(int new_page);
   // A press on the window: left button 0, right 1.
   void FormMouseDown(int button, int x, int y);
+  // A piece dragged on the board and dropped at (x, y).
+  void FormDrop(int x, int y);
   // The engine options dialog and what it writes (command 18, the engine idle).
   void engine_dialog();
   // Page 2 of the notebook with the set-up begun (command 19, the engine idle).
@@ -139,6 +142,7 @@ class TForm1 : public QMainWindow {
   QAction *JoueurMachine2, *MachineJoueur2, *JoueurJoueur3, *MachineMachine1;
   QMenu* Configuration1;
   QAction *Moteur1, *Autre1, *InverserDamier1, *Beep1, *Horloges01, *afficherlanotation1,
+      *montrerlecoup1,
       *pions3d1;
   QMenu* APropos1;
   QAction *Aide1, *Apropos2;

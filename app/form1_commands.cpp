@@ -20,7 +20,12 @@
 #include "dxp/dxp_link.h"
 #include "game/game_flow.h"
 #include "game/mailbox.h"
+#include "support/ini_file.h"
 #include "support/language.h"
+#include "support/settings.h"
+
+#include <filesystem>
+#include <system_error>
 
 using namespace altai;
 
@@ -51,6 +56,19 @@ void TForm1::Sauverlapartie2Click() {
 }
 
 void TForm1::Tests1Click() {
+  // Without a positions file, the user chooses one, kept for the next runs.
+  const std::string& file = settings_.fichier_tests;
+  std::error_code ec;
+  if (file.empty() || !std::filesystem::is_regular_file(file, ec)) {
+    std::string chosen;
+    if (!game_->ask_open_file(TranslateString("Lancer Tests"),
+                              TranslateString("Positions de test (*.txt)|*.txt|Tous les fichiers (*)|*"),
+                              chosen))
+      return;
+    settings_.fichier_tests = chosen;
+    IniFile ini(settings_path());
+    ini.write_string(kSectionTests, "fichier_tests", chosen);
+  }
   run_work([this] {
     altai::SuiteView view;
     view.message = [this](const std::string& text) {
@@ -132,6 +150,16 @@ void TForm1::afficherlanotation1Click() {
   game_->show_square_numbers = afficherlanotation1->isChecked() ? 1 : 0;
   write_square_numbers(game_->show_square_numbers != 0);
   game_->invalidate();
+}
+
+void TForm1::montrerlecoup1Click() {
+  ALTAIER& g = *game_;
+  const bool on = montrerlecoup1->isChecked();
+  if (!on) g.unframe_last_move();
+  g.montrer_coup = on ? 1 : 0;
+  g.show_last_move();
+  IniFile ini(settings_path());
+  ini.write_int(kSectionConfig, "montrer_coup", on ? 1 : 0);
 }
 
 void TForm1::pions3d1Click() {

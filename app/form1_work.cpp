@@ -123,3 +123,9 @@ void TForm1::FormMouseDown(int button, int x, int y) {
   // While the engine plays its own move or a replay runs, the board is not the person's.
   run_work([this, button, x, y] { game_->board_click(button, x, y); });
 }
+
+void TForm1::FormDrop(int x, int y) {
+  if (closing_ || !game_ || game_->engine_busy) return;
+  if (dxp_ && dxp_->dxp_active != 0 && dxp_->game_running && !game_->setup_mode) return;
+  run_work([this, x, y] { game_->board_drop(x, y); });
+}

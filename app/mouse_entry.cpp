@@ -70,13 +70,42 @@ uint8_t ALTAIER::setup_click(int button, int s) const {
   return kEmpty;
 }
 
+int ALTAIER::square_at_point(int x, int y) const {
+  if (x < kBoardLeft || x > kBoardLeft + 10 * kSquareWidth - 1 || y < kBoardTop ||
+      y > kBoardTop + 10 * kSquareHeight - 1)
+    return -1;
+  const int column = (x - kBoardLeft) / kSquareWidth;
+  const int row = (y - kBoardTop) / kSquareHeight;
+  if ((column + row) % 2 == 0) return -1;
+  const int s = 5 * row + column / 2;
+  return board_flipped ? 49 - s : s;
+}
+
+void ALTAIER::board_drop(int x, int y) {
+  const int s = square_at_point(x, y);
+  if (s < 0 || !entry_allowed || engine_busy || setup_mode || entry_clicks != 1 || s == clicked[0])
+    return;
+  // The moves of the piece taken that end where it is dropped.
+  int found = 0, last = -1;
+  for (int j = 0; j < entry_count; ++j)
+    if (follows_clicks(j) && move_list(0)[j].to == s) {
+      ++found;
+      last = j;
+    }
+  if (found == 1) {
+    clear_entry_marks();
+    play_entered_move(last);
+    return;
+  }
+  // Not decided by the square dropped on: a click there, the next ones follow.
+  board_click(0, x, y);
+}
+
 void ALTAIER::board_click(int button, int x, int y) {
   // 1. On the board only; the frame line is outside.
   if (x < kBoardLeft || x > kBoardLeft + 10 * kSquareWidth - 1 || y < kBoardTop ||
       y > kBoardTop + 10 * kSquareHeight - 1)
     return;
-  const int column = (x - kBoardLeft) / kSquareWidth;
-  const int row = (y - kBoardTop) / kSquareHeight;
 
   // 2. The right button takes back a piece just chosen, wherever it falls.
   if (entry_allowed && button == 1 && entry_clicks == 1) {
@@ -87,8 +116,8 @@ void ALTAIER::board_click(int button, int x, int y) {
   }
 
   // 3. Light cells hold no square.
-  if ((column + row) % 2 == 0) return;
-  const int number = 5 * row + column / 2 + 1;
+  const int s = square_at_point(x, y);
+  if (s < 0) return;
 
   // 4. While the engine ponders the click waits for the search to stop.
   if (engine_busy) {
@@ -100,8 +129,6 @@ void ALTAIER::board_click(int button, int x, int y) {
   }
 
   // 5-6.
-  int s = number - 1;
-  if (board_flipped) s = 49 - s;
   if (setup_mode) {
     sav_terrain[static_cast<size_t>(s)] = setup_click(button, s);
     draw_square(sav_terrain[static_cast<size_t>(s)], s);

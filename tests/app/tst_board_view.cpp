@@ -138,6 +138,28 @@ class TestBoardView : public QObject {
     QCOMPARE(count_colour(square_at(client, g.square_origin(31)), magenta), 0);  // 32: older
   }
 
+  // "Afficher le dernier coup" turned on after a move frames that move at
+  // once, turned off takes the frames away; each toggle is written.
+  void last_move_menu_item() {
+    Window w;
+    ALTAIER& g = w.game();
+    QVERIFY(!w.form->montrerlecoup1->isChecked());
+    w.play(32, 28);
+    QVERIFY(w.wait_person_turn(kWhite));
+    const Move reply = g.record.moves[1];
+    const QRgb magenta = qRgb(0xFF, 0x40, 0xFF);
+    for (const bool on : {true, false}) {
+      w.form->montrerlecoup1->trigger();
+      QCOMPARE(w.form->montrerlecoup1->isChecked(), on);
+      QCOMPARE(int(g.montrer_coup), on ? 1 : 0);
+      const QImage client = rendered(w);
+      for (const int s : {int(reply.from), int(reply.to)})
+        QCOMPARE(count_colour(square_at(client, g.square_origin(s)), magenta) > 100, on);
+      QCOMPARE(altai::IniFile(w.ini_path()).read_int(altai::kSectionConfig, "montrer_coup", -1),
+               on ? 1 : 0);
+    }
+  }
+
   // The blue marks of the squares a chosen piece may go to.
   void entry_marks_are_blue_frames() {
     Window w;

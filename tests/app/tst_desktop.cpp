@@ -7,7 +7,9 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -54,6 +56,21 @@ bool has_button(QWidget* dialog, const QString& text) {
   for (const QPushButton* b : dialog->findChildren<QPushButton*>())
     if (b->text() == text) return true;
   return false;
+}
+
+// The centre of square number (1..50) on the board widget.
+QPoint square_centre(Window& w, int number) {
+  return w.game().square_origin(number - 1) + QPoint(36, 35) -
+         QPoint(board_geometry::kFrameLeft, board_geometry::kFrameTop);
+}
+
+// The piece on from dragged with the left button and dropped on to.
+void drag(Window& w, int from, int to) {
+  const QPoint a = square_centre(w, from), b = square_centre(w, to);
+  QTest::mousePress(w.form->board, Qt::LeftButton, Qt::NoModifier, a);
+  QTest::mouseMove(w.form->board, (a + b) / 2);
+  QTest::mouseMove(w.form->board, b);
+  QTest::mouseRelease(w.form->board, Qt::LeftButton, Qt::NoModifier, b);
 }
 
 }  // namespace
@@ -171,6 +188,97 @@ class TestDesktop : public QObject {
       QCOMPARE(int(g.clock_side), kWhite);
       QCOMPARE(g.elapsed[kBlack], 42);
     }
+  }
+
+  // A piece dragged to a square that ends only one of its moves plays that
+  // move, a capture included; a square that does not decide counts as a
+  // click, and the clicks go on from there.
+  void moves_by_drag_and_drop() {
+    struct Case {
+      const char* name;
+      std::string position;
+      int from, to;
+      int clicks_after;            // the entry's clicks once dropped; 0 played
+      std::vector<int> then_click;  // the clicks that finish it
+      const char* move;
+    };
+    const Case cases[] = {
+        {"quiet move", position_text({32}, {19}), 32, 28, 0, {}, "  1 - 32-28       "},
+        {"capture decided by its landing square", position_text({32}, {28, 18, 19, 3}), 32, 12, 0,
+         {}, "  1 - 32x12       "},
+        {"capture whose end does not decide", position_text({38}, {32, 33, 22, 23, 5}), 38, 29, 2,
+         {18, 27, 38}, "  1 - 38x38       "},
+        {"not a square of the piece", position_text({32}, {19}), 32, 22, 1, {28},
+         "  1 - 32-28       "},
+    };
+    for (const Case& c : cases) {
+      Window w;
+      ALTAIER& g = w.game();
+      w.position(c.position.c_str(), kWhite);
+      drag(w, c.from, c.to);
+      w.settle();
+      QVERIFY2(g.entry_clicks == c.clicks_after, c.name);
+      for (int n : c.then_click) w.click(n);
+      QVERIFY2(w.wait_person_turn(kBlack), c.name);
+      QVERIFY2(w.move_list() == std::vector<std::string>{c.move},
+               qPrintable(QStringLiteral("%1: %2").arg(c.name).arg(w.move_list().empty() ? QString() : QString::fromStdString(w.move_list()[0]))));
+      QCOMPARE(g.sav_terrain, g.terrain);
+      QVERIFY(w.messages.empty());
+    }
+  }
+
+  // "Changer le type de partie" ticks the game's type when it opens.
+  void game_type_ticked() {
+    Window w;
+    ALTAIER& g = w.game();
+    QMenu* menu = w.form->Changertypedepartie1;
+    const std::pair<int, QAction*> ticks[] = {{2, w.form->JoueurMachine2},
+                                              {1, w.form->MachineJoueur2},
+                                              {3, w.form->JoueurJoueur3},
+                                              {4, w.form->MachineMachine1}};
+    for (const auto& [mode, item] : ticks) {
+      g.game_mode = mode;
+      emit menu->aboutToShow();
+      for (QAction* a : menu->actions()) QCOMPARE(a->isChecked(), a == item);
+    }
+    w.form->JoueurJoueur3->trigger();
+    QCOMPARE(g.game_mode, 3);
+  }
+
+  // "Lancer Tests" without its positions file asks for one and keeps the
+  // choice; cancelled, nothing runs and nothing is kept.
+  void test_suite_asks_for_its_file() {
+    Window w;
+    ALTAIER& g = w.game();
+    const QString positions = w.dir.filePath(QStringLiteral("positions.txt"));
+    QFile f(positions);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("not a test position\n");
+    f.close();
+    int asked = 0;
+    std::string answer;
+    g.on_file_dialog = [&](bool save, const std::string&, std::string& name) {
+      ++asked;
+      if (save || answer.empty()) return false;
+      name = answer;
+      return true;
+    };
+    w.form->Tests1->trigger();
+    w.settle();
+    QCOMPARE(asked, 1);
+    QVERIFY(w.messages.empty());
+    QCOMPARE(IniFile(w.ini_path()).read_string(kSectionTests, "fichier_tests", "none"),
+             std::string("none"));
+
+    answer = positions.toStdString();
+    w.form->Tests1->trigger();
+    w.settle();
+    QCOMPARE(asked, 2);
+    QCOMPARE(w.form->settings().fichier_tests, answer);
+    QCOMPARE(IniFile(w.ini_path()).read_string(kSectionTests, "fichier_tests", ""), answer);
+    w.form->Tests1->trigger();  // the file is known now
+    w.settle();
+    QCOMPARE(asked, 2);
   }
 
   // Commands act quickly while the engine thinks on the person's time; the
