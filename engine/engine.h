@@ -208,6 +208,10 @@ class Engine : public BoardState {
   uint64_t next_clock_node = 0;  // next node count at which the clock is read
   uint8_t time_out = 0;
   int64_t search_start = 0;     // wall clock, whole seconds
+  // The pondering's seconds behind the nodes a computer move carries over
+  // from it: reported with the move's own time, so that the speed is that
+  // of those nodes.
+  int64_t carried_seconds = 0;
   // Start of the search on the millisecond clock: whole seconds would
   // overestimate the rate of a search that ran 1.9 s as 1 s and pump too rarely.
   std::chrono::steady_clock::time_point search_start_tick{};

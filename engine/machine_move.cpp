@@ -43,6 +43,7 @@ void Engine::prepare_search(int side) {
   // 5.
   search_start = seconds_now();
   search_start_tick = std::chrono::steady_clock::now();
+  carried_seconds = 0;
   time_out = 0;
 }
 
@@ -62,7 +63,7 @@ const char* Engine::line_text() {
 void Engine::report_with_marker(SearchReport& r, int score, char marker) {
   r.depth = search_depth;
   r.score = score;
-  r.seconds = static_cast<double>(seconds_now() - search_start);
+  r.seconds = static_cast<double>(seconds_now() - search_start + carried_seconds);
   r.marker = marker;
   report_search(r, line_text());
 }
@@ -143,6 +144,7 @@ void Engine::machine_move(int side) {
       pv_set(search_line, move_list(1)[index], nullptr);
       score = value;
       play_at_once = true;
+      node_count = 0;  // nothing searched for this move
     }
   }
 
@@ -152,6 +154,8 @@ void Engine::machine_move(int side) {
     if (ponder_active) {
       if (same_move(opponent_move, expected_move)) {
         carried = true;
+        carried_seconds = ponder_time;
+        search_start_tick -= std::chrono::seconds(ponder_time);
         search_line = ponder_line;
         score = ponder_score;
         if (!continuer_refl_tps_adv && ponder_time >= time_allocated && search_line.count > 0) {
@@ -196,7 +200,7 @@ void Engine::machine_move(int side) {
         alpha = centre - kAspiration;
         beta = centre + kAspiration;
         set_pv_hint(search_line);
-        report = iteration_report(*this, depth, score, search_start, 0);
+        report = iteration_report(*this, depth, score, search_start - carried_seconds, 0);
         report_search(report, line_text());
         last_line = search_line;
         last_score = score;
@@ -229,7 +233,7 @@ void Engine::machine_move(int side) {
   }
 
   // 12. Report, charge the time, play.
-  report = iteration_report(*this, search_depth, score, search_start, 0);
+  report = iteration_report(*this, search_depth, score, search_start - carried_seconds, 0);
   report.closing = true;
   report_search(report, line_text());
   report.closing = false;

@@ -219,6 +219,7 @@ void Engine::analyse_move(int origin, int destination, int seconds, int side, in
   // 2.
   search_start = seconds_now();
   search_start_tick = std::chrono::steady_clock::now();
+  carried_seconds = 0;
   time_out = 0;
   time_allocated = seconds <= 0 || seconds > kMaxAllocation ? 1 : seconds;
   tt_clear();

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "rules/move.h"
+#include "support/ini_file.h"
 #include "tests/app/form1_fixture.h"
 
 using namespace altai;

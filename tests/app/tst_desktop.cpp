@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTime>
 #include <QTimer>
 
 #include <functional>
@@ -279,6 +280,46 @@ class TestDesktop : public QObject {
     w.form->Tests1->trigger();  // the file is known now
     w.settle();
     QCOMPARE(asked, 2);
+  }
+
+  // After a correctly predicted reply the report's time includes the
+  // pondering that searched its nodes: the speed is theirs, not the nodes
+  // over the instant the move took.
+  void speed_after_a_predicted_reply() {
+    Window w;
+    ALTAIER& g = w.game();
+    g.refl_tps_adv = 1;
+    g.max_depth_limit = 30;
+    QElapsedTimer busy;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+      if (!g.engine_busy) return;
+      if (!busy.isValid()) busy.start();
+      if (busy.elapsed() > 2500) g.stop_requested = 1;  // two seconds and more of pondering
+    });
+    watch.start(5);
+    w.play(32, 28);
+    QVERIFY(w.wait_person_turn(kWhite));
+    QTRY_VERIFY_WITH_TIMEOUT(busy.isValid() && !g.engine_busy, 20000);
+    watch.stop();
+    QVERIFY(g.ponder_active);
+    const Move expected = g.expected_move;
+    if (captured_count(expected) > 0) QSKIP("the predicted reply is a capture");
+    QVERIFY(g.ponder_time >= 2);
+    const int pondered = g.ponder_time;
+    g.refl_tps_adv = 0;  // no new pondering over the report
+    w.play(expected.from + 1, expected.to + 1);
+    QVERIFY(w.wait_person_turn(kWhite));
+    const QTime shown = QTime::fromString(w.form->Lbl_TempsC->text(), QStringLiteral("hh:mm:ss"));
+    QVERIFY(shown.isValid());
+    const int seconds = QTime(0, 0).secsTo(shown);
+    QVERIFY2(seconds >= pondered, qPrintable(w.form->Lbl_TempsC->text()));
+    const qulonglong nodes = w.form->Lbl_Noeuds->text().toULongLong();
+    const qulonglong speed = w.form->Lbl_Vitesse->text().toULongLong();
+    QVERIFY(nodes > 0);
+    QVERIFY2(speed <= nodes / static_cast<qulonglong>(pondered),
+             qPrintable(w.form->Lbl_Vitesse->text() + QStringLiteral(" n/s for ") +
+                        w.form->Lbl_Noeuds->text()));
   }
 
   // Commands act quickly while the engine thinks on the person's time; the
