@@ -74,6 +74,13 @@ ALTAIER::ALTAIER(TForm1& form) : form_(form) {
     o = QPoint(x, y);
   }
   clock_base = seconds_now();
+  engine_move_hook = [this](int side) {
+    if (!external_engine.active()) return false;
+    if (external_engine.play(*this, side)) return true;
+    ui().message_box(TranslateString("Moteur externe (Hub)"), external_engine.error(),
+                     MessageIcon::Error);
+    return false;
+  };
 }
 
 ALTAIER::~ALTAIER() {

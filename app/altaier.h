@@ -16,6 +16,7 @@
 
 #include "game/altai.h"
 #include "game/game_view.h"
+#include "hub/external_engine.h"
 
 class TForm1;
 class QSoundEffect;
@@ -162,6 +163,11 @@ class ALTAIER : public altai::ALTAI, public altai::GameView {
 
   // The engine dialog's switch the engine does not consult.
   uint8_t bib_finales = 1;
+
+  // "Moteur externe (Hub)...": while it has a command, that program plays
+  // the engine's side; when it fails, a message says why and our own engine
+  // plays the move.
+  altai::hub::ExternalEngine external_engine;
 
  private:
   void play_entered_move(int r);      // a move entered with one click

@@ -107,6 +107,7 @@ void TForm1::engine_dialog() {
   o.bib_finales = g.bib_finales != 0;
   o.refl_tps_adv = g.refl_tps_adv != 0;
   o.fort = g.fort.fort();
+  o.hub_command = g.external_engine.command();
   Form_Config_moteur->fill(o);
   if (Form_Config_moteur->exec() != QDialog::Accepted || !game_) return;
   o = Form_Config_moteur->values();
@@ -120,6 +121,7 @@ void TForm1::engine_dialog() {
     const std::string why = g.set_profile(profile);
     if (!why.empty()) g.report_error(1, why);
   }
+  g.external_engine.set_command(o.hub_command);
 }
 
 void TForm1::Autre1Click() {

@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFrame>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,8 +23,8 @@ QCheckBox* box(QWidget* parent, const char* name, const char* text, int y) {
 TForm_Config_moteur::TForm_Config_moteur(QWidget* parent)
     : QDialog(parent, kDialogFlags) {
   set_up_dialog(this, "Form_Config_moteur", QStringLiteral("Configuration du moteur"),
-                QSize(233, 194));
-  Bevel1 = make_frame(this, "Bevel1", QRect(0, 0, 233, 194), QFrame::Panel | QFrame::Raised);
+                QSize(233, 224));
+  Bevel1 = make_frame(this, "Bevel1", QRect(0, 0, 233, 224), QFrame::Panel | QFrame::Raised);
   Bevel2 = make_frame(this, "Bevel2", QRect(8, 8, 217, 140), QFrame::Box | QFrame::Sunken);
 
   // On screen: book, endgame databases, pondering; in tab order the
@@ -41,9 +43,31 @@ TForm_Config_moteur::TForm_Config_moteur(QWidget* parent)
   Cmb_Moteur->addItem(QStringLiteral("Standard"));
   Cmb_Moteur->addItem(QStringLiteral("Fort"));
 
-  Button1 = make_button(this, "Button1", QStringLiteral("Valider"), QRect(30, 158, 75, 25));
+  // Below the frame: the external engine; the buttons and the dialog one row lower.
+  Btn_Hub = make_button(this, "Btn_Hub", QStringLiteral("Moteur externe (Hub)..."),
+                        QRect(18, 156, 197, 24));
+  choose_command = [this](const std::string& current) -> std::optional<std::string> {
+    const QString program = QFileDialog::getOpenFileName(
+        this, tr_altai("Moteur externe (Hub)"));
+    if (program.isEmpty()) return std::nullopt;
+    bool ok = false;
+    const QString line = QInputDialog::getText(
+        this, tr_altai("Moteur externe (Hub)"),
+        tr_altai("Commande (vide : moteur ALTAI) :"), QLineEdit::Normal,
+        QStringLiteral("'%1' hub").arg(program), &ok);
+    (void)current;
+    if (!ok) return std::nullopt;
+    return line.trimmed().toStdString();
+  };
+  connect(Btn_Hub, &QPushButton::clicked, this, [this] {
+    if (const auto chosen = choose_command(hub_command_)) {
+      hub_command_ = *chosen;
+      show_command();
+    }
+  });
+  Button1 = make_button(this, "Button1", QStringLiteral("Valider"), QRect(30, 190, 75, 25));
   Button1->setDefault(true);
-  Button2 = make_button(this, "Button2", QStringLiteral("Annuler"), QRect(128, 158, 75, 25));
+  Button2 = make_button(this, "Button2", QStringLiteral("Annuler"), QRect(128, 190, 75, 25));
   connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -53,6 +77,7 @@ TForm_Config_moteur::TForm_Config_moteur(QWidget* parent)
   setTabOrder(Edit1, Cmb_Moteur);
   setTabOrder(Cmb_Moteur, Button1);
   setTabOrder(Button1, Button2);
+  setTabOrder(Button2, Btn_Hub);
 
   translate_form(this);
   Chk_BibF->setEnabled(false);
@@ -63,9 +88,16 @@ void TForm_Config_moteur::fill(const EngineOptions& o) {
   Chk_BibF->setChecked(o.bib_finales);
   Chk_Refl_tps_adv->setChecked(o.refl_tps_adv);
   Cmb_Moteur->setCurrentIndex(o.fort ? 1 : 0);
+  hub_command_ = o.hub_command;
+  show_command();
+}
+
+void TForm_Config_moteur::show_command() {
+  Btn_Hub->setToolTip(hub_command_.empty() ? QStringLiteral("ALTAI")
+                                           : QString::fromStdString(hub_command_));
 }
 
 EngineOptions TForm_Config_moteur::values() const {
   return {Chk_biblio->isChecked(), Chk_BibF->isChecked(), Chk_Refl_tps_adv->isChecked(),
-          Cmb_Moteur->currentIndex() == 1};
+          Cmb_Moteur->currentIndex() == 1, hub_command_};
 }

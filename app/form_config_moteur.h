@@ -5,6 +5,10 @@
 
 #include <QDialog>
 
+#include <functional>
+#include <optional>
+#include <string>
+
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -18,6 +22,7 @@ struct EngineOptions {
   bool bib_finales = true;
   bool refl_tps_adv = true;
   bool fort = false;  // the "fort" engine profile instead of the standard one
+  std::string hub_command;  // the external engine's command line, "" our own engine
 };
 
 class TForm_Config_moteur : public QDialog {
@@ -39,6 +44,15 @@ class TForm_Config_moteur : public QDialog {
   QLabel* Label1;   // "Taille en Ko, pour les Hash Tables"
   QLineEdit* Edit1; // shown only: the tables have a fixed size
   QComboBox* Cmb_Moteur;  // engine profile: "Standard" or "Fort"
+  // "Moteur externe (Hub)...": choose_command gives the command line
+  // ("" for our own engine, cancelled: the old one); by default a file
+  // chooser for the program, then its command line to edit ("PROGRAM hub").
+  QPushButton* Btn_Hub;
+  std::function<std::optional<std::string>(const std::string& current)> choose_command;
   QPushButton* Button1;  // "Valider"
   QPushButton* Button2;  // "Annuler"
+
+ private:
+  void show_command();
+  std::string hub_command_;
 };

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -74,6 +75,10 @@ class ALTAI : public Engine {
   GameView* view = nullptr;
   BAL* mailbox = nullptr;
   GameView& ui();
+  // Set by the window to let another engine play: plays side's move in
+  // place of machine_move and returns true, or returns false to leave the
+  // move to machine_move.
+  std::function<bool(int side)> engine_move_hook;
 
   // Starts a new game of mode 1..4 from a position text, side to move first;
   // clears the lists, the report, the record and the clocks, then next_turn.

@@ -21,7 +21,7 @@ void D_BAL::handle(int code, int32_t parameter) {
       v.set_busy_cursor(true);
       g.show_side_to_move(side);
       g.start_clock(side);
-      g.machine_move(side);
+      if (!g.engine_move_hook || !g.engine_move_hook(side)) g.machine_move(side);
       v.set_busy_cursor(false);
       g.next_turn(g.human_side);
       break;

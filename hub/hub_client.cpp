@@ -21,6 +21,16 @@ milliseconds left_until(Clock::time_point deadline) {
 
 }  // namespace
 
+EngineProcess::Read HubClient::read(std::string& line, Clock::time_point deadline) {
+  for (;;) {
+    const milliseconds left = left_until(deadline);
+    const milliseconds slice = idle ? std::min(left, milliseconds(50)) : left;
+    const EngineProcess::Read r = process_.read_line(line, slice);
+    if (r != EngineProcess::Read::Timeout || slice >= left) return r;
+    idle();
+  }
+}
+
 bool HubClient::start(const std::string& command, std::string& error,
                       const std::vector<std::pair<std::string, std::string>>& settings,
                       milliseconds timeout, const std::string& stderr_path) {
@@ -33,7 +43,7 @@ bool HubClient::start(const std::string& command, std::string& error,
   const auto wait_for = [&](const std::string& wanted) {
     std::string text;
     for (;;) {
-      switch (process_.read_line(text, left_until(deadline))) {
+      switch (read(text, deadline)) {
         case EngineProcess::Read::Timeout:
           error = name + " did not answer \"" + wanted + "\" in time";
           return false;
@@ -117,7 +127,7 @@ HubClient::Result HubClient::think(ALTAI& rules, const Board& start, int start_s
   bool stop_sent = false;
   std::string text;
   for (;;) {
-    const EngineProcess::Read got = process_.read_line(text, left_until(deadline));
+    const EngineProcess::Read got = read(text, deadline);
     if (got == EngineProcess::Read::Closed) {
       r.outcome = Outcome::Crashed;
       r.error = name + " ended during its search";

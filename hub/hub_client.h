@@ -48,6 +48,10 @@ class HubClient {
              std::chrono::milliseconds timeout = std::chrono::seconds(30),
              const std::string& stderr_path = "");
 
+  // Runs about every 50 ms while the client waits for the engine (a window
+  // lets its events run there); none: the waits block.
+  std::function<void()> idle;
+
   std::string name;     // from id, or the program's name
   std::vector<EngineParam> params;
 
@@ -80,6 +84,9 @@ class HubClient {
   static EngineInfo parse_info(const std::string& line);
 
  private:
+  // read_line up to deadline, running idle between slices.
+  EngineProcess::Read read(std::string& line, std::chrono::steady_clock::time_point deadline);
+
   EngineProcess process_;
 };
 

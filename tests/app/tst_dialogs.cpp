@@ -135,7 +135,7 @@ class TestDialogs : public QObject {
 
   void engine_dialog() {
     TForm_Config_moteur d;
-    QCOMPARE(d.size(), QSize(233, 194));
+    QCOMPARE(d.size(), QSize(233, 224));  // a row below the frame for the external engine
     QCOMPARE(d.windowTitle(), QStringLiteral("Configuration du moteur"));
     QVERIFY(!d.Chk_BibF->isEnabled());
     QCOMPARE(d.Edit1->text(), QStringLiteral("4000"));
@@ -148,8 +148,8 @@ class TestDialogs : public QObject {
     // On screen: book, endgame databases, pondering.
     QVERIFY(d.Chk_biblio->y() < d.Chk_BibF->y() && d.Chk_BibF->y() < d.Chk_Refl_tps_adv->y());
 
-    for (const EngineOptions o :
-         {EngineOptions{false, true, false, true}, EngineOptions{true, false, true, false}}) {
+    for (const EngineOptions& o :
+         {EngineOptions{false, true, false, true, ""}, EngineOptions{true, false, true, false, ""}}) {
       d.fill(o);
       d.show();
       QTest::mouseClick(d.Chk_BibF, Qt::LeftButton);  // disabled: no change
@@ -160,7 +160,7 @@ class TestDialogs : public QObject {
       QCOMPARE(v.fort, o.fort);
       QCOMPARE(d.Cmb_Moteur->currentText(), o.fort ? QStringLiteral("Fort") : QStringLiteral("Standard"));
     }
-    d.fill({true, true, true});
+    d.fill({true, true, true, false, ""});
     QTest::mouseClick(d.Chk_Refl_tps_adv, Qt::LeftButton);
     QVERIFY(!d.values().refl_tps_adv);
     QCOMPARE(result_of_click(d, d.Button1), int(QDialog::Accepted));
