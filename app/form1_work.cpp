@@ -60,6 +60,9 @@ void TForm1::dxp_idle() {
   // commands already posted.
   if (working() || game_->engine_busy || mailbox_events_ > 0 || !mailbox_->empty() ||
       QApplication::activeModalWidget() != nullptr) {
+    // A pondering begun after the record arrived gives way too: its arrival
+    // could not stop it, and the game over the link waits for the record.
+    if (game_->engine_busy) game_->stop_requested = 1;
     dxp_idle_timer_->start(20);
     return;
   }

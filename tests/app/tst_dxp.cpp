@@ -13,6 +13,8 @@
 #include <QTextStream>
 
 #include "dxp/dxp_link.h"
+#include "game/altai.h"
+#include "rules/fen.h"
 #include "form1_fixture.h"
 
 using namespace altai;
@@ -212,6 +214,82 @@ class TestDxp : public QObject {
     w.settle();
     QVERIFY(w.moves() >= 3);
     QVERIFY(w.messages.empty());
+  }
+
+  // A record that arrives before the window begins to ponder still stops
+  // that pondering: the peer's second move comes in the same burst as the
+  // move before it, whose answer is forced, so it waits in the queue while
+  // the window starts pondering on the peer's time.
+  void a_record_waiting_when_the_pondering_begins_stops_it() {
+    Window w;
+    ALTAIER& g = w.game();
+    g.max_depth_limit = 2;
+    DxpLink& link = prepare_link(w);
+    // A pondering runs inside the test's own waits and ends only when asked:
+    // the window ponders only on the turn of the burst's second move.
+    const auto shown = link.on_status;
+    link.on_status = [&, shown](const std::string& text) {
+      if (w.moves() >= 4) g.refl_tps_adv = 0;
+      shown(text);
+    };
+    const int port = listen_as_slave(w, link);
+    const int peer = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    QCOMPARE(::connect(peer, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    auto send_text = [&](const std::string& text) {
+      return ::send(peer, text.data(), text.size(), MSG_NOSIGNAL) ==
+             static_cast<ssize_t>(text.size());
+    };
+    auto move_record = [](const Move& m) {
+      QString r = QString::asprintf("M0001%02d%02d%02d", m.from + 1, m.to + 1, captured_count(m));
+      for (int i = 0; i < captured_count(m); ++i) r += QString::asprintf("%02d", m.captured[i] + 1);
+      return r.toStdString() + '\0';
+    };
+    // The window plays Black and answers the peer's first move.
+    QVERIFY(send_text("R01Tester" + std::string(26, ' ') + "Z005075A" + '\0'));
+    QTRY_VERIFY_WITH_TIMEOUT(link.game_running, 10000);
+    QVERIFY(send_text(std::string("M0003322800") + '\0'));
+    QTRY_VERIFY_WITH_TIMEOUT(w.moves() == 2 && w.wait_person_turn(kWhite, 100), 20000);
+    g.refl_tps_adv = 1;
+
+    // A white move after which Black has one move only, and a white move after that.
+    auto board = std::make_unique<HeadlessAltai>();
+    board->set_board(initial_position().board);
+    for (int k = 0; k < 2; ++k) board->make_move(g.record.moves[k], k == 0 ? kWhite : kBlack, 0);
+    auto moves_of = [&](int side) {
+      board->ply = 0;
+      const int n = board->generate_moves(side);
+      std::vector<Move> list;
+      for (int i = 0; i < n; ++i) list.push_back(board->move_list(0)[i]);
+      return list;
+    };
+    std::string burst;
+    const std::vector<Move> offers = moves_of(kWhite);
+    for (const Move& offer : offers) {
+      const Board before = board->terrain;
+      board->make_move(offer, kWhite, 0);
+      const std::vector<Move> replies = moves_of(kBlack);
+      if (replies.size() == 1) {
+        board->make_move(replies[0], kBlack, 0);
+        const std::vector<Move> next = moves_of(kWhite);
+        if (!next.empty()) {
+          burst = move_record(offer) + move_record(next[0]);
+          break;
+        }
+      }
+      board->set_board(before);
+    }
+    QVERIFY2(!burst.empty(), "no white move leaves Black a single answer here");
+    QVERIFY(send_text(burst));
+
+    // Both moves are played, and the engine answers the second.
+    QTRY_VERIFY_WITH_TIMEOUT(w.moves() == 6, 20000);
+    QVERIFY(w.messages.empty());
+    close(peer);
+    QTRY_VERIFY_WITH_TIMEOUT(link.dxp_active == 0 && link.queue.empty(), 10000);
   }
 
   // The window as slave plays one game against the command-line master to
