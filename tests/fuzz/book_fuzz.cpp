@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,15 @@ namespace {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/altai_book_fuzz_" + std::to_string(getpid()) + ".BIB";
+  // The book file of this run, removed when the fuzzer ends normally.
+  struct File {
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("altai_book_fuzz_" + std::to_string(getpid()) + ".BIB"))
+                           .string();
+    ~File() { std::remove(path.c_str()); }
+  };
+  static const File file;
+  const std::string& path = file.path;
   static altai::HeadlessGame* game = new altai::HeadlessGame;  // kept for every run
   std::FILE* f = std::fopen(path.c_str(), "wb");
   require(f != nullptr);

@@ -3,10 +3,13 @@
 // leaving the previous file whole.
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "tests/game/flow_support.h"
 #include "tests/rules/test_support.h"
@@ -19,10 +22,21 @@ using test::sq;
 using Bytes = std::string;
 namespace fs = std::filesystem;
 
+// A scratch folder of this test program, removed when the program ends.
 fs::path temp_folder(const std::string& name) {
-  fs::path dir = fs::path(testing::TempDir()) / ("altai_gmz_" + name);
+  struct Made {
+    std::vector<fs::path> folders;
+    ~Made() {
+      std::error_code ec;
+      for (const fs::path& f : folders) fs::remove_all(f, ec);
+    }
+  };
+  static Made made;
+  fs::path dir =
+      fs::path(testing::TempDir()) / ("altai_gmz_" + std::to_string(getpid()) + "_" + name);
   fs::remove_all(dir);
   fs::create_directories(dir);
+  made.folders.push_back(dir);
   return dir;
 }
 
