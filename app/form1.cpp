@@ -27,7 +27,9 @@
 #include "app/translate.h"
 #include "app/window_glyphs.h"
 #include "dxp/dxp_link.h"
+#include "engine/endgame_databases.h"
 #include "game/mailbox.h"
+#include "support/data_files.h"
 #include "support/language.h"
 
 using namespace altai;
@@ -382,6 +384,14 @@ void TForm1::FormCreate() {
 
   // 6.
   if (!bottom_caption_.isEmpty()) LabelRelief5->set_texte(bottom_caption_);
+  // Without its book or a database the engine still plays, weaker: say
+  // which files are missing and where they were looked for.
+  const std::string missing = missing_files_note(missing_data_files(engine_data_files()),
+                                                 TranslateString("cherchés dans"));
+  if (!missing.empty()) {
+    Panel2->setText(QString::fromStdString(TranslateString("Fichiers absents :") + " " + missing));
+    Panel2->show();
+  }
 
   g.repaint_board();
   Timer1->start();

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "engine/endgame_databases.h"
 #include "engine/fort.h"
+#include "support/data_files.h"
 
 namespace {
 
@@ -90,7 +92,17 @@ int main(int argc, char** argv) {
     args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
     --i;
   }
-  for (const auto& c : kCommands)
-    if (name == c.name) return c.run(args);
+  for (const auto& c : kCommands) {
+    if (name != c.name) continue;
+    // The commands that play: without the book or a database the engine
+    // still plays, weaker, so a missing file is a warning.
+    for (const char* plays : {"play", "eval", "search", "bench", "dxp", "suite", "analyse"}) {
+      if (name != plays) continue;
+      const std::string note = altai::missing_files_note(
+          altai::missing_data_files(altai::engine_data_files()), "looked for in");
+      if (!note.empty()) std::fprintf(stderr, "altai-cli: missing data files: %s\n", note.c_str());
+    }
+    return c.run(args);
+  }
   return altai::cli::usage_error("unknown command " + name + " (try altai-cli help)");
 }

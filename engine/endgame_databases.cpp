@@ -36,6 +36,12 @@ int EndgameTables::load() {
 
 int Engine::load_endgame_tables() { return endgame_tables.load(); }
 
+std::vector<std::string> engine_data_files() {
+  std::vector<std::string> names{kBookFileName};
+  for (const EndgameFile& f : kEndgameFiles) names.emplace_back(f.name);
+  return names;
+}
+
 namespace {
 
 // One material case: the pieces of each colour, the table and whether Black

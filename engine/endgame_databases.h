@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace altai {
 
@@ -30,6 +32,9 @@ inline constexpr EndgameFile kEndgameFiles[kEndgameTableCount] = {
     {"dp_p.fin", 250000, 765000}, {"pp_d.fin", 250000, 1015000}, {"pp_p.fin", 250000, 1265000},
 };
 inline constexpr size_t kEndgameBufferSize = 1515000;
+
+// The data files the engine reads: the opening book, then the nine tables.
+std::vector<std::string> engine_data_files();
 static_assert(kEndgameFiles[kPPP].offset + kEndgameFiles[kPPP].size == kEndgameBufferSize);
 
 // Entry value: no result; otherwise 0 draw, v > 0 the first side wins at

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -57,6 +58,31 @@ class TestForm1 : public QObject {
     QCOMPARE(w.form->CbxTypeMatch->currentIndex(), 0);
     QCOMPARE(w.form->Lbx_ListeCoups->count(), 0);
     QVERIFY(w.messages.empty());
+  }
+
+  // Start-up: started from the build folder, which holds the book and the
+  // databases, the status strip stays hidden; from a folder without them
+  // (the tests' own folder holds none either), it names the missing files
+  // and the folders looked in.
+  void status_strip_names_missing_data_files() {
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QStringLiteral(ALTAI_BUILD_FOLDER)));
+    {
+      Window w;
+      QVERIFY(w.form->Panel2->isHidden());
+    }
+    QTemporaryDir empty;
+    QVERIFY(QDir::setCurrent(empty.path()));
+    Window w;
+    QDir::setCurrent(before);
+    QVERIFY(w.form->Panel2->isVisible());
+    const QString text = w.form->Panel2->text();
+    QVERIFY2(text.startsWith(QStringLiteral("Fichiers absents : ALTAI.BIB, d_d.fin, d_p.fin")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("(cherchés dans ") +
+                           QDir(empty.path()).canonicalPath() + QStringLiteral(", ") +
+                           QCoreApplication::applicationDirPath()),
+             qPrintable(text));
   }
 
   // Start-up: the first game is set up behind the splash, before it goes.
