@@ -95,6 +95,21 @@ int listen_as_slave(Window& w, DxpLink& link) {
   return port;
 }
 
+// A raw peer's socket connected to the loopback port, or -1.
+int connect_peer(int port) {
+  const int peer = socket(AF_INET, SOCK_STREAM, 0);
+  if (peer < 0) return -1;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  if (::connect(peer, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(peer);
+    return -1;
+  }
+  return peer;
+}
+
 }  // namespace
 
 class TestDxp : public QObject {
@@ -183,12 +198,8 @@ class TestDxp : public QObject {
     DxpLink& link = prepare_link(w);
     const int port = listen_as_slave(w, link);
 
-    const int peer = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    QCOMPARE(::connect(peer, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const int peer = connect_peer(port);
+    QVERIFY(peer >= 0);
     auto send_text = [&](const std::string& text) {
       const std::string bytes = text + '\0';
       return ::send(peer, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
@@ -233,12 +244,8 @@ class TestDxp : public QObject {
       shown(text);
     };
     const int port = listen_as_slave(w, link);
-    const int peer = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    QCOMPARE(::connect(peer, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const int peer = connect_peer(port);
+    QVERIFY(peer >= 0);
     auto send_text = [&](const std::string& text) {
       return ::send(peer, text.data(), text.size(), MSG_NOSIGNAL) ==
              static_cast<ssize_t>(text.size());
