@@ -257,6 +257,9 @@ class Engine : public BoardState {
   // True when the position at search ply at_ply repeats an earlier one with
   // the same side to move, on the search path or in the game.
   bool fort_repeated(int at_ply) const;
+  // Whether the 25 king moves or the endgame class's count ends the game at
+  // at_ply, counting the plies before the root.
+  bool fort_count_draw(int at_ply) const;
   // Milliseconds since search_start_tick.
   int64_t fort_ms_elapsed() const;
   // The share of side's computer move on the millisecond clock from the

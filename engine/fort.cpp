@@ -9,6 +9,7 @@
 #include "engine/fort_time.h"
 #include "rules/position_key.h"
 #include "engine/engine.h"
+#include "rules/draw_rules.h"
 
 namespace altai {
 
@@ -82,6 +83,23 @@ void Engine::fort_prepare_root() {
     board[m.to] = kEmpty;
     fort.game_keys[static_cast<size_t>(fort.game_key_count++)] = board_key(board);
   }
+  // The plies counted in the endgame class before the root are not known
+  // here: the count starts at the root.
+  fort.root_king_plies = fort.game_key_count;
+  fort.root_ending_moves = endgame_count_moves(terrain);
+  fort.root_ending_plies = 0;
+  fort.root_pieces = white_count + black_count;
+}
+
+bool Engine::fort_count_draw(int at_ply) const {
+  const int path = at_ply - 1;  // plies played from the root
+  if (fort.root_ending_moves != 0 && white_count + black_count == fort.root_pieces &&
+      fort.root_ending_plies + path >= 2 * fort.root_ending_moves)
+    return true;  // no capture since the root: the class is the root's
+  if (fort.root_king_plies + path < kKingMovePlies) return false;
+  for (int j = 1; j <= path; ++j)
+    if (!fort.reversible[static_cast<size_t>(j)]) return false;
+  return true;
 }
 
 bool Engine::fort_repeated(int at_ply) const {

@@ -46,6 +46,13 @@ struct FortState {
   std::array<uint8_t, kPathPlies> reversible{};
   std::array<uint64_t, kGameKeys> game_keys{};
   int game_key_count = 0;
+  // The move counts of the draw rules at the root: plies of kings only
+  // without a capture, and plies in the root's endgame class (0 when no
+  // class applies), with the number of pieces that class was counted on.
+  int root_king_plies = 0;
+  int root_ending_moves = 0;  // 16 or 5 moves each, 0 none
+  int root_ending_plies = 0;
+  int root_pieces = 0;
   // The DrawRule that ended the game last, for its announcement (0 none).
   uint8_t draw_reason = 0;
 

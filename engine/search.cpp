@@ -256,6 +256,7 @@ int Engine::search(int ply, int depth, int alpha, int beta, int side, int last_k
   if (fort.draw_rules && ply >= 2 && fort.reversible[static_cast<size_t>(ply - 1)] &&
       fort_repeated(ply))
     return 0;
+  if (fort.draw_rules && ply >= 2 && fort_count_draw(ply)) return 0;
   if (budget <= 0) return quiescence(ply, alpha, beta, side, line);
 
   // 4. make_move saves the key and the two sums in the undo record of ply.

@@ -46,6 +46,24 @@ void ALTAI::fort_prepare_root() {
   for (int k = 0; k < count; ++k)
     fort.game_keys[static_cast<size_t>(k)] = keys[static_cast<size_t>(count - 1 - k)];
   fort.game_key_count = count;
+
+  DrawCounter counter;
+  Board start{};
+  std::copy(b.start_position, b.start_position + kSquares, start.begin());
+  counter.start(start, b.start_side);
+  Board before = start;
+  int side = b.start_side;
+  for (int i = 0; i < cursor; ++i) {
+    const Board after = board_after(before, record.moves[i]);
+    counter.played(before, record.moves[i], after, side);
+    before = after;
+    side = 1 - side;
+  }
+  fort.root_king_plies = counter.king_plies();
+  fort.root_ending_moves = counter.ending_moves();
+  fort.root_ending_plies = counter.ending_plies();
+  fort.root_pieces = 0;
+  for (uint8_t code : before) fort.root_pieces += code != kEmpty;
 }
 
 bool ALTAI::share_time_ms(int side, TimeShare& share) {

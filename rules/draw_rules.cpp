@@ -4,8 +4,6 @@ namespace altai {
 
 namespace {
 
-constexpr int kKingMovePlies = 50;  // 25 moves each
-
 struct Material {
   int men[2] = {0, 0};    // [side]
   int kings[2] = {0, 0};

@@ -21,6 +21,9 @@ enum class DrawRule : uint8_t {
   kFewAgainstKing,    // 5 moves each
 };
 
+// Plies of kings only, without a capture, that draw the game: 25 moves each.
+inline constexpr int kKingMovePlies = 50;
+
 // The reason as shown with the result (French, like the window's texts).
 const char* draw_rule_text(DrawRule rule);
 
@@ -44,6 +47,8 @@ class DrawCounter {
   // endgame class.
   int king_plies() const { return king_plies_; }
   int ending_plies() const { return ending_plies_; }
+  // The moves each of the current endgame class (16 or 5), 0 when none.
+  int ending_moves() const { return ending_class_ < 0 ? -ending_class_ : ending_class_; }
 
  private:
   static constexpr int kHistory = 64;  // > 50 king plies + the position before them

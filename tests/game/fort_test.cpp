@@ -108,6 +108,43 @@ TEST(FortSearch, RepetitionOnThePathAndInTheGame) {
   EXPECT_TRUE(f.game->fort_repeated(3));
 }
 
+TEST(FortSearch, MoveCountsBeforeTheRootAndOnThePath) {
+  // Three kings against a lone king: the 16 moves each are counted from the
+  // start, and so are the plies of kings only.
+  Flow f;
+  f.game->set_profile(EngineProfile::kFort);
+  f.new_game(3, kWhite, "ZeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeWWWee");
+  for (const char* m : {"46-41", "01-07", "41-46"}) ASSERT_TRUE(f.person_plays(m)) << m;
+  f.game->fort_prepare_root();
+  const FortState& s = f.game->fort;
+  EXPECT_EQ(s.root_king_plies, 3);
+  EXPECT_EQ(s.root_ending_moves, 16);
+  EXPECT_EQ(s.root_ending_plies, 3);
+  EXPECT_EQ(s.root_pieces, 4);
+
+  // On the path: the class's count ends the game unless a capture changed
+  // the material; the 25 king moves only along kings' moves.
+  auto game = std::make_unique<HeadlessAltai>();
+  ASSERT_EQ(game->set_profile(EngineProfile::kFort), "");
+  game->set_board(board_of("W:WK46,K47,K48:BK5"));
+  FortState& g = game->fort;
+  g.root_ending_moves = 16;
+  g.root_pieces = 4;
+  g.root_king_plies = 0;
+  g.root_ending_plies = 29;
+  EXPECT_FALSE(game->fort_count_draw(3));  // 31 plies
+  EXPECT_TRUE(game->fort_count_draw(4));   // 32 plies: 16 moves each
+  g.root_pieces = 5;                       // a piece was taken on the path
+  EXPECT_FALSE(game->fort_count_draw(4));
+  g.root_ending_moves = 0;
+  g.root_king_plies = 47;
+  for (size_t p = 1; p <= 3; ++p) g.reversible[p] = 1;
+  EXPECT_FALSE(game->fort_count_draw(3));  // 49 plies
+  EXPECT_TRUE(game->fort_count_draw(4));   // 50
+  g.reversible[2] = 0;                     // a man move on the path
+  EXPECT_FALSE(game->fort_count_draw(4));
+}
+
 TEST(FortGameFlow, DrawRulesEndTheGameOnlyInFort) {
   for (EngineProfile profile : {EngineProfile::kStandard, EngineProfile::kFort}) {
     Flow f;
