@@ -4,8 +4,17 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
 #include "app/pictures.h"
 #include "app/translate.h"
+#include "engine/endgame_databases.h"
+#include "engine/fort_eval.h"
+#include "support/data_files.h"
+#include "support/language.h"
 
 void set_up_application(QApplication& app) {
   app.setApplicationName(QStringLiteral("altai"));
@@ -24,4 +33,22 @@ bool install_qt_translations(QApplication& app) {
   }
   QApplication::installTranslator(qt);
   return true;
+}
+
+int report_data_files(std::FILE* out, std::FILE* err) {
+  const std::vector<std::string> needed = altai::engine_data_files();
+  std::vector<std::string> names = needed;
+  names.emplace_back(altai::fort::kWeightsFile);
+  names.emplace_back(altai::lang::kFileName);
+  for (const std::string& name : names) {
+    const std::string path = altai::find_data_file(name);
+    std::error_code ec;
+    const std::filesystem::path shown = path.empty() ? "" : std::filesystem::absolute(path, ec);
+    std::fprintf(out, "%s: %s\n", name.c_str(), path.empty() ? "missing" : shown.c_str());
+  }
+  const std::string missing =
+      altai::missing_files_note(altai::missing_data_files(needed), "looked for in");
+  if (missing.empty()) return 0;
+  std::fprintf(err, "altai: missing data files: %s\n", missing.c_str());
+  return 1;
 }

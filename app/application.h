@@ -2,6 +2,8 @@
 // and Qt's own translations for the interface language.
 #pragma once
 
+#include <cstdio>
+
 class QApplication;
 
 // The application's name and icon. No display name is set: Qt would append
@@ -12,3 +14,9 @@ void set_up_application(QApplication& app);
 // the interface language: French, or the language code the language file
 // gives as the replacement of "fr". False when none was found.
 bool install_qt_translations(QApplication& app);
+
+// The answer to --check-data: one line per data file on out, the path it is
+// read from or "missing", then the missing book or databases on err, named
+// as the status strip names them. Returns 0 when the book and every
+// database were found, 1 otherwise.
+int report_data_files(std::FILE* out, std::FILE* err);

@@ -1,10 +1,13 @@
 // Start-up of the desktop program: the language file before any window, the
 // application's name and Qt's translations, the main window (which posts the first new game), the
 // splash for two seconds while that game is set up behind it, then the
-// message loop.
+// message loop. With --check-data it tells where it finds its data files
+// instead, and ends.
 #include <QApplication>
 #include <QMessageBox>
 
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -21,6 +24,11 @@ int main(int argc, char** argv) {
 
   // 2. The application; the bottom strip's caption.
   QApplication app(argc, argv);
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--check-data") == 0) {
+      if (!language_ok) std::fprintf(stderr, "altai: %s\n", language_error.c_str());
+      return report_data_files(stdout, stderr);
+    }
   set_up_application(app);
   if (!language_ok)
     QMessageBox::warning(nullptr, tr_altai("Erreur ALTAI"), QString::fromStdString(language_error));
