@@ -280,11 +280,13 @@ void ALTAIER::show_setup_page() { form_.show_setup_page(); }
 
 void ALTAIER::copy_board_picture() { CopyScreenBoard(form_); }
 
-void ALTAIER::load_pdn_game() { Lireunepartie1Click(*this, &form_); }
+void ALTAIER::load_pdn_game() { Lireunepartie1Click(*this, &form_, &form_.game_header); }
 
-void ALTAIER::save_pdn_game() { Sauverlapartie2Click(*this, &form_); }
+void ALTAIER::save_pdn_game() { Sauverlapartie2Click(*this, &form_, &form_.game_header); }
 
 void ALTAIER::analyse_game() { Analyserlapartie1Click(*this, &form_); }
+
+void ALTAIER::paste_on_board() { form_.paste_now(); }
 
 void ALTAIER::not_available(const std::string& caption) {
   message_box(TranslateString(caption),

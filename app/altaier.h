@@ -74,6 +74,7 @@ class ALTAIER : public altai::ALTAI, public altai::GameView {
   void load_pdn_game() override;
   void save_pdn_game() override;
   void analyse_game() override;
+  void paste_on_board() override;
 
   // The message of a menu item whose feature is not built yet.
   void not_available(const std::string& caption);

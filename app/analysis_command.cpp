@@ -100,9 +100,12 @@ void Analyserlapartie1Click(ALTAIER& game, TForm1* form) {
     if (!yes) return;
   }
   TFormSav_PDN_ dialog(form);
+  // The names, event and date of the game on the board, as far as known.
+  dialog.fill(form->game_header.header_for(game.record));
   const bool accepted =
       hooks.header_dialog ? hooks.header_dialog(dialog) : dialog.exec() == QDialog::Accepted;
   if (!accepted) return;
+  form->game_header.used(dialog.header(), game.record);
 
   // 6. Pictures from White's side; pondering off (both switches).
   const uint8_t saved_flipped = game.board_flipped;

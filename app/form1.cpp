@@ -63,6 +63,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   board->setObjectName(QStringLiteral("board"));
   board->on_mouse_down = [this](int button, int x, int y) { FormMouseDown(button, x, y); };
   board->on_drop = [this](int x, int y) { FormDrop(x, y); };
+  build_clipboard_keys();
   build_right_frame();
   build_notebook();
 

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "pdn/game_header.h"
 #include "rules/board.h"
 #include "support/settings.h"
 
@@ -128,6 +129,22 @@ class TForm1 : public QMainWindow {
   void engine_dialog();
   // Page 2 of the notebook with the set-up begun (command 19, the engine idle).
   void show_setup_page();
+
+  // The clipboard on the board (form1_clipboard.cpp). Ctrl+C copies the game
+  // as PDN text, Ctrl+Shift+C the position shown as a FEN value; Ctrl+V
+  // pastes: a FEN sets the position up as "Valider" does (in the set-up, it
+  // goes on the set-up board), a PDN game is loaded as from a PDN file.
+  void copy_game();
+  void copy_position();
+  // Ctrl+V, under the busy rule (deferred code 30).
+  void paste();
+  // The clipboard's text pasted, the engine idle.
+  void paste_now();
+  // A text pasted; text that is neither a position nor a game that loads
+  // whole gets a message and changes nothing.
+  void paste_text(const QString& text);
+  // The header of the game on the board, for the header dialogs and the copy.
+  altai::GameHeaderMemory game_header;
 
   // --- Controls -------------------------------------------------------------------
   QMenu* Fichier1;
@@ -239,6 +256,13 @@ class TForm1 : public QMainWindow {
   void begin_setup();
   // Leaves the set-up: page 0 shown, setup_mode cleared.
   void end_setup();
+  // A record of no moves from board with side to move in mode, the turn
+  // handed over; the clocks, the move list and the report stay.
+  void start_from_position(const altai::Board& board, int side, int mode);
+  // The set-up board becomes board with side to move.
+  void put_setup_position(const altai::Board& board, int side);
+  // Ctrl+C, Ctrl+Shift+C and Ctrl+V on the board.
+  void build_clipboard_keys();
 
   std::unique_ptr<ALTAIER> game_;
   std::unique_ptr<altai::D_BAL> mailbox_;

@@ -48,11 +48,11 @@ void TForm1::SbtSauverClick() {
 
 // Both pump once, then apply the busy rule themselves (pdn_commands.cpp).
 void TForm1::Lireunepartie1Click() {
-  command(kCmdLoadPdn, [this] { ::Lireunepartie1Click(*game_, this); });
+  command(kCmdLoadPdn, [this] { ::Lireunepartie1Click(*game_, this, &game_header); });
 }
 
 void TForm1::Sauverlapartie2Click() {
-  command(kCmdSavePdn, [this] { ::Sauverlapartie2Click(*game_, this); });
+  command(kCmdSavePdn, [this] { ::Sauverlapartie2Click(*game_, this, &game_header); });
 }
 
 void TForm1::Tests1Click() {

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <utility>
+
 #include "app/form_style.h"
 #include "app/translate.h"
 #include "pdn/pdn_texts.h"
@@ -121,6 +123,16 @@ altai::PdnHeader TFormSav_PDN_::header() const {
   h.result = ComboBox1->currentText().toStdString();
   h.round = Edit_ronde->text().toStdString();
   return h;
+}
+
+void TFormSav_PDN_::fill(const altai::PdnHeader& header) {
+  const std::pair<QLineEdit*, const std::string*> fields[] = {
+      {Edit_evenement, &header.event}, {Edit_date, &header.date},   {Edit_site, &header.site},
+      {Edit_blancs, &header.white},    {Edit_noirs, &header.black}, {Edit_ronde, &header.round}};
+  for (const auto& [edit, text] : fields)
+    if (!text->empty()) edit->setText(QString::fromStdString(*text));
+  const int result = ComboBox1->findText(QString::fromStdString(header.result));
+  if (result >= 0) ComboBox1->setCurrentIndex(result);
 }
 
 bool TFormSav_PDN_::eventFilter(QObject* watched, QEvent* event) {

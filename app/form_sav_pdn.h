@@ -36,6 +36,9 @@ class TFormSav_PDN_ : public QDialog {
   // The header of the fields: Edit_evenement, Edit_date, Edit_site,
   // Edit_blancs, Edit_noirs, the selected result, Edit_ronde.
   altai::PdnHeader header() const;
+  // The fields from header: each text that is not empty, and its result
+  // when it is one of the list's.
+  void fill(const altai::PdnHeader& header);
 
   QFrame* Bevel1;
   QGroupBox* GroupBox2;  // "Circonstances"

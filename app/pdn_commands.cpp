@@ -9,12 +9,13 @@
 #include "pdn/pdn_writer.h"
 #include "game/altai.h"
 #include "game/mailbox.h"
+#include "pdn/game_header.h"
 #include "support/language.h"
 #include "support/settings.h"
 
 namespace text = altai::pdn_text;
 
-void Lireunepartie1Click(altai::ALTAI& game, QWidget* parent) {
+void Lireunepartie1Click(altai::ALTAI& game, QWidget* parent, altai::GameHeaderMemory* headers) {
   game.pump_messages();
   if (game.engine_busy != 0) {
     game.defer(altai::kCmdLoadPdn);
@@ -33,9 +34,12 @@ void Lireunepartie1Click(altai::ALTAI& game, QWidget* parent) {
   }
   picker.setWindowTitle(tr_altai(text::kPickerCaptionFile) + QString::fromStdString(name));
   picker.exec();
+  // A game previewed and left loaded counts as loaded too.
+  if (headers != nullptr && picker.picker().loaded() != nullptr)
+    headers->loaded(*picker.picker().loaded(), game.record);
 }
 
-void Sauverlapartie2Click(altai::ALTAI& game, QWidget* parent) {
+void Sauverlapartie2Click(altai::ALTAI& game, QWidget* parent, altai::GameHeaderMemory* headers) {
   game.pump_messages();
   if (game.engine_busy != 0) {
     game.defer(altai::kCmdSavePdn);
@@ -54,5 +58,6 @@ void Sauverlapartie2Click(altai::ALTAI& game, QWidget* parent) {
   // The settings first: they stay written even when the game cannot be.
   const altai::PdnHeader header = dialog.header();
   altai::write_pdn_settings(header.event, header.date, header.site, name);
+  if (headers != nullptr) headers->used(header, game.record);
   altai::WritePdnGame(game, name, header);
 }

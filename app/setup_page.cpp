@@ -68,6 +68,11 @@ void put_setup_board(ALTAIER& g, const Board& board) {
 
 }  // namespace
 
+void TForm1::put_setup_position(const Board& board, int side) {
+  put_setup_board(*game_, board);
+  ChBx_Blanc_a_le_trait->setChecked(side == kWhite);
+}
+
 void TForm1::BtEffacerClick() { put_setup_board(*game_, Board{}); }
 
 void TForm1::BtRemplirClick() {
@@ -84,13 +89,19 @@ void TForm1::BtValiderClick() {
   end_setup();
   // 2. The position validated, square clicks included.
   write_setup_position(position_digits(g.sav_terrain));
-  // 3-4.
-  g.set_board(g.sav_terrain);
   const int entry = CbxTypeMatch->currentIndex();
-  const int mode = kModeOfEntry[entry >= 0 && entry < 4 ? entry : 0];
+  const int side = ChBx_Blanc_a_le_trait->isChecked() ? kWhite : kBlack;
+  const Board board = g.sav_terrain;
+  start_from_position(board, side, kModeOfEntry[entry >= 0 && entry < 4 ? entry : 0]);
+}
+
+void TForm1::start_from_position(const Board& board, int side, int mode) {
+  ALTAIER& g = *game_;
+  // 3-4.
+  g.set_board(board);
+  g.sav_terrain = g.terrain;
   g.game_mode = mode;
   // 5. A record of no moves from this position; clocks, move list and report stay.
-  const int side = ChBx_Blanc_a_le_trait->isChecked() ? kWhite : kBlack;
   std::memset(&g.record, 0, sizeof g.record);
   std::memcpy(g.record.block.start_position, g.terrain.data(), kSquares);
   g.record.block.start_side = side;

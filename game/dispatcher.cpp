@@ -78,6 +78,9 @@ void D_BAL::handle(int code, int32_t parameter) {
       if (!deferred(code)) v.analyse_game();
       break;
     case kCmdGoToLine: move_list_double_click(); break;
+    case kCmdPaste:
+      if (!deferred(code)) v.paste_on_board();
+      break;
     case kCmdTest99:
       v.message_box(TranslateString("réception message"), TranslateString("Message 99 OK"),
                     MessageIcon::Information);

@@ -74,6 +74,8 @@ class GameView {
   virtual void load_pdn_game() = 0;
   virtual void save_pdn_game() = 0;
   virtual void analyse_game() = 0;
+  // The clipboard's text pasted on the board (a window has a clipboard).
+  virtual void paste_on_board() {}
 };
 
 // Shows nothing; the view of a game object nobody watches.

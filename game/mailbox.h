@@ -113,6 +113,7 @@ enum Command : int {
   kCmdReplay = 24,
   kCmdAnalyse = 25,
   kCmdGoToLine = 26,
+  kCmdPaste = 30,  // a text pasted on the board
   kCmdTest99 = 99,
 };
 

@@ -584,7 +584,7 @@ bool ParseFen(std::string_view value, std::string& position_text, int& side) {
 // ---------------------------------------------------------------------------
 // Moves
 
-int MatchPdnMove(ALTAI& game, int side, const PdnMove& m, int* matches, int capacity) {
+int MatchPdnMove(BoardState& game, int side, const PdnMove& m, int* matches, int capacity) {
   game.ply = 0;
   const int n = game.generate_moves(side);
   const Move* list = game.move_list(0);
@@ -656,7 +656,7 @@ namespace {
 
 // Depth-first search over the captures that fit a move alike.
 struct MoveChooser {
-  ALTAI& game;
+  BoardState& game;
   const std::vector<PdnMove>& moves;
   std::vector<int> path, best;
   int reached = -1;    // moves played along best
@@ -691,12 +691,13 @@ struct MoveChooser {
 
 }  // namespace
 
-std::vector<int> ChoosePdnMoves(ALTAI& game, const std::string& start, int side,
-                                const std::vector<PdnMove>& moves) {
+std::vector<int> ChoosePdnMoves(BoardState& game, const std::string& start, int side,
+                                const std::vector<PdnMove>& moves, int* played) {
   MoveChooser chooser{game, moves, std::vector<int>(moves.size(), 0), {}};
   Board board;
   read_position_text(start, board);
-  chooser.search(0, board, side != 0 ? kWhite : kBlack);
+  const bool all = chooser.search(0, board, side != 0 ? kWhite : kBlack);
+  if (played != nullptr) *played = all ? static_cast<int>(moves.size()) : std::max(chooser.reached, 0);
   chooser.best.resize(moves.size(), 0);
   return chooser.best;
 }
@@ -802,6 +803,8 @@ void PdnPicker::message(const std::string& text) {
 int PdnPicker::Lire_fichier(const std::string& file_name, const PdnProgress& progress) {
   file_name_ = file_name;
   games_.clear();
+  text_.clear();
+  from_text_ = false;
   truncated_ = false;
   utf8_ = true;
   std::FILE* file = std::fopen(file_name.c_str(), "rb");
@@ -847,8 +850,28 @@ bool PdnStartPosition(const PdnGameEntry& entry, const PdnMoveText& text, std::s
   return false;
 }
 
+int PdnPicker::Lire_texte(std::string text, const std::string& name) {
+  file_name_ = name;
+  text_ = std::move(text);
+  from_text_ = true;
+  PdnScan scan = ScanPdnText(text_);
+  games_ = std::move(scan.games);
+  utf8_ = scan.utf8;
+  truncated_ = scan.truncated;
+  return nb_PDN();
+}
+
 bool PdnPicker::read_move_text(int k, PdnMoveText& text) {
   const PdnGameEntry& entry = games_[static_cast<size_t>(k)];
+  if (from_text_) {
+    const auto begin = static_cast<size_t>(std::clamp<int64_t>(entry.move_text_position, 0,
+                                                               static_cast<int64_t>(text_.size())));
+    const auto end = static_cast<size_t>(std::clamp<int64_t>(entry.end_position, 0,
+                                                             static_cast<int64_t>(text_.size())));
+    text = ReadPdnMoveText(std::string_view(text_).substr(begin, end > begin ? end - begin : 0),
+                           entry.result, utf8_);
+    return true;
+  }
   std::FILE* file = std::fopen(file_name_.c_str(), "rb");
   if (file == nullptr) {
     message(pdn_text::kOpenFailed + file_name_);
@@ -902,7 +925,21 @@ bool PdnPicker::charger_partie(int k) {
   if (!PdnStartPosition(entry, text, position, side, bad_fen))
     return refuse(bad_fen.failure, bad_fen.number, bad_fen.token, bad_fen.detail);
   // Which capture to play where several fit a move.
-  const std::vector<int> choices = ChoosePdnMoves(game_, position, side, text.moves);
+  std::vector<int> choices;
+  if (whole_games_only) {
+    // Tried on a board of its own: the game object is left as it is.
+    const auto scratch = std::make_unique<BoardState>();
+    int played = 0;
+    choices = ChoosePdnMoves(*scratch, position, side, text.moves, &played);
+    if (played < static_cast<int>(text.moves.size())) {
+      const PdnMove& move = text.moves[static_cast<size_t>(played)];
+      return refuse(PdnLoadFailure::IllegalMove, move.number, move.token, "is not legal");
+    }
+  } else {
+    choices = ChoosePdnMoves(game_, position, side, text.moves);
+  }
+  loaded_ = entry;
+  has_loaded_ = true;
   game_.setup_position(3, side, position);
   game_.pump_messages();
 

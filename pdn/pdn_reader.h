@@ -19,6 +19,7 @@
 namespace altai {
 
 class ALTAI;
+class BoardState;
 
 inline constexpr int MAX_PARTIES_PDN = 400000;
 inline constexpr int kMaxPdnMoves = 300;    // the game record's capacity
@@ -171,7 +172,7 @@ bool ParseFen(std::string_view value, std::string& position_text, int& side);
 // (filled here): those with its origin and destination and, when m gives
 // its landing squares, those that take their pieces between them; all with
 // its ends when none does. At most capacity; returns how many.
-int MatchPdnMove(ALTAI& game, int side, const PdnMove& m, int* matches, int capacity);
+int MatchPdnMove(BoardState& game, int side, const PdnMove& m, int* matches, int capacity);
 
 // Plays the legal move of side from origin to destination and records it:
 // the first in generation order, or the choice-th of those with these ends
@@ -186,10 +187,11 @@ bool PlayPdnMove(ALTAI& game, const PdnMove& m, int side, const std::string& log
 // For each move of moves (from the position start, side to move first),
 // which of its matches to play, as PlayPdnMove's choice: the first, unless
 // several captures fit and only a later one lets the rest of the moves be
-// played. When no choice plays them all, the choices reaching furthest.
-// Uses the game object's board and move list 0 as scratch.
-std::vector<int> ChoosePdnMoves(ALTAI& game, const std::string& start, int side,
-                                const std::vector<PdnMove>& moves);
+// played. When no choice plays them all, the choices reaching furthest;
+// played, when given, is told how many moves these choices play.
+// Uses the board and move list 0 of game as scratch.
+std::vector<int> ChoosePdnMoves(BoardState& game, const std::string& start, int side,
+                                const std::vector<PdnMove>& moves, int* played = nullptr);
 
 // Sort orders of the picker, as the items of its list.
 enum class PdnSort { FileOrder, Event, Date, White, Black, Result };
@@ -222,12 +224,20 @@ class PdnPicker {
   // games; 0 with the message when it cannot be opened. progress is told
   // how far the scan is.
   int Lire_fichier(const std::string& file_name, const PdnProgress& progress = {});
+  // The same over a text held in memory (a pasted one), known as name.
+  int Lire_texte(std::string text, const std::string& name);
   // Loads the game at table position k into the game object: a new game in
   // mode 3 from its start position, its moves replayed. False after a
   // failure already shown: at an illegal move the moves played up to it
   // stay on the board; a game of another variant, a FEN or a word that is
   // not read, change nothing.
   bool charger_partie(int k);
+  // When set, a game whose moves do not all play is refused before the game
+  // object changes, as the other failures are.
+  bool whole_games_only = false;
+  // The entry of the game charger_partie last set up on the board, null
+  // before any.
+  const PdnGameEntry* loaded() const { return has_loaded_ ? &loaded_ : nullptr; }
   // Reorders the table in place, ascending by the key of order.
   void sort(PdnSort order);
   // The extraction tool: scans source, then appends every game whose first
@@ -265,6 +275,10 @@ class PdnPicker {
   ALTAI& game_;
   std::string file_name_;
   std::vector<PdnGameEntry> games_;
+  std::string text_;         // the text scanned by Lire_texte
+  bool from_text_ = false;   // the table comes from text_, not a file
+  PdnGameEntry loaded_;
+  bool has_loaded_ = false;
   bool utf8_ = true;
   bool truncated_ = false;
   PdnLoadReport last_load_;

@@ -1,7 +1,11 @@
 // The main window's "Lancer Tests" on a suite of two positions and its
 // "Analyser la partie" on a short game, the dialogs answered by the hooks.
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QPushButton>
+#include <QTableView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -14,6 +18,7 @@
 
 #include "analysis/game_analysis.h"
 #include "app/analysis_command.h"
+#include "app/form_pdn.h"
 #include "app/form_sav_pdn.h"
 #include "tests/app/form1_fixture.h"
 
@@ -213,6 +218,63 @@ class TestAnalysisWindow : public QObject {
     QCOMPARE(w.cursor(), 4);
     QCOMPARE(w.moves(), 4);
     QVERIFY(g.terrain == end);
+  }
+
+  // The header dialog comes filled with the names, event, date, result and
+  // round of the game loaded from PDN; after a new game, with the names only.
+  void header_prefilled_from_the_loaded_game() {
+    Window w;
+    ALTAIER& g = w.game();
+    QTemporaryDir files;
+    const QString file = files.filePath(QStringLiteral("parties.pdn"));
+    write_file(file,
+               "[Event \"Open\"]\n[Date \"2023.05.17\"]\n[White \"Zeta\"]\n[Black \"Alpha\"]\n"
+               "[Result \"1-0\"]\n[Round \"3\"]\n\n1. 32-28 19-23 1-0\n\n");
+    g.on_file_dialog = [&](bool save, const std::string&, std::string& name) {
+      name = file.toStdString();
+      return !save;
+    };
+    // The picker: its first game, Valider.
+    QTimer picker;
+    QObject::connect(&picker, &QTimer::timeout, [&] {
+      auto* d = qobject_cast<TForm_PDN*>(QApplication::activeModalWidget());
+      if (d == nullptr || !d->isVisible()) return;
+      picker.stop();
+      d->StringGrid1->setCurrentIndex(d->StringGrid1->model()->index(0, 0));
+      d->BtValider->click();
+    });
+    picker.start(5);
+    trigger(w, "Lireunepartie1");
+    QCOMPARE(w.moves(), 2);
+
+    QTemporaryDir out;
+    AnalysisDialogHooks& hooks = analysis_dialog_hooks();
+    hooks.choose_folder = [&](QString& folder) {
+      folder = out.path();
+      return true;
+    };
+    PdnHeader shown;
+    hooks.header_dialog = [&](TFormSav_PDN_& d) {
+      shown = d.header();
+      return false;  // nothing analysed
+    };
+    trigger(w, "Analyserlapartie1");
+    QCOMPARE(QString::fromStdString(shown.white), QStringLiteral("Zeta"));
+    QCOMPARE(QString::fromStdString(shown.black), QStringLiteral("Alpha"));
+    QCOMPARE(QString::fromStdString(shown.event), QStringLiteral("Open"));
+    QCOMPARE(QString::fromStdString(shown.date), QStringLiteral("2023.05.17"));
+    QCOMPARE(QString::fromStdString(shown.result), QStringLiteral("1-0"));
+    QCOMPARE(QString::fromStdString(shown.round), QStringLiteral("3"));
+
+    w.form->JoueurJoueur2->trigger();
+    w.settle();
+    shown = PdnHeader{};
+    trigger(w, "Analyserlapartie1");
+    QCOMPARE(QString::fromStdString(shown.white), QStringLiteral("Zeta"));
+    QCOMPARE(QString::fromStdString(shown.black), QStringLiteral("Alpha"));
+    QCOMPARE(QString::fromStdString(shown.event), QString());
+    QCOMPARE(shown.date, PdnToday());
+    QCOMPARE(QString::fromStdString(shown.result), QStringLiteral("1-0"));  // the list's first
   }
 };
 
