@@ -36,8 +36,14 @@ int train_command(const Args& args);
 extern std::string profile_option;
 // "--weights FILE": the learned evaluation for the "fort" profile.
 extern std::string weights_option;
-// Sets game's profile; a learned evaluation that cannot be loaded is told on
-// stderr and the standard evaluation kept.
+// "--threads N": the threads of the "fort" profile's search, 0 when not
+// given (then the "threads" key of "altai.ini").
+extern int threads_option;
+// Why --threads cannot be taken: more than one thread for the standard
+// profile, which searches alone. Empty when it can.
+std::string threads_refusal();
+// Sets game's profile and its threads; a learned evaluation that cannot be
+// loaded is told on stderr and the standard evaluation kept.
 void apply_profile(ALTAI& game);
 
 // A whole number of at most nine digits from lo to hi; false (out unchanged) otherwise.

@@ -27,13 +27,29 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
 
 std::string profile_option;
 std::string weights_option;
+int threads_option = 0;
+
+namespace {
+
+EngineProfile chosen_profile(const Settings& settings) {
+  EngineProfile p = EngineProfile::kStandard;
+  parse_profile(profile_option.empty() ? settings.moteur : profile_option, p);
+  return p;
+}
+
+}  // namespace
+
+std::string threads_refusal() {
+  if (threads_option <= 1 || chosen_profile(read_settings()) == EngineProfile::kFort) return {};
+  return "--threads " + std::to_string(threads_option) +
+         " needs --profile fort: the standard profile searches with one thread";
+}
 
 void apply_profile(ALTAI& game) {
-  EngineProfile p = EngineProfile::kStandard;
-  const std::string name = profile_option.empty() ? read_settings().moteur : profile_option;
-  parse_profile(name, p);
-  const std::string message = game.set_profile(p, weights_option);
+  const Settings settings = read_settings();
+  const std::string message = game.set_profile(chosen_profile(settings), weights_option);
   if (!message.empty()) std::fprintf(stderr, "altai-cli: %s\n", message.c_str());
+  game.set_threads(threads_option > 0 ? threads_option : settings.threads);
 }
 
 int train_command(const Args& args) {

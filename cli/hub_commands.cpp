@@ -35,6 +35,10 @@ int hub_command(const Args& args) {
   std::string error;
   if (!read_engine_options(args, options, error)) return usage_error("hub: " + error);
   if (!profile_option.empty()) options.fort = profile_option == "fort";
+  if (threads_option > 0) options.threads = threads_option;
+  if (options.threads > 1 && !options.fort)
+    return usage_error("hub: threads=" + std::to_string(options.threads) +
+                       " needs profile=fort: the standard profile searches with one thread");
   return hub::run_engine(STDIN_FILENO, stdout, options);
 }
 

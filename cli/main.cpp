@@ -6,6 +6,7 @@
 #include "engine/endgame_databases.h"
 #include "engine/fort.h"
 #include "support/data_files.h"
+#include "support/settings.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
   bool profiled = false;
   for (const char* c : kProfiled) profiled |= name == c;
   for (size_t i = 0; profiled && i < args.size(); ++i) {
-    if (args[i] != "--profile" && args[i] != "--weights") continue;
+    if (args[i] != "--profile" && args[i] != "--weights" && args[i] != "--threads") continue;
     altai::EngineProfile p;
     if (i + 1 >= args.size())
       return altai::cli::usage_error(name + ": " + args[i] + " needs a value");
@@ -86,12 +87,18 @@ int main(int argc, char** argv) {
       if (!altai::parse_profile(args[i + 1], p))
         return altai::cli::usage_error(name + ": --profile is standard or fort");
       altai::cli::profile_option = args[i + 1];
+    } else if (args[i] == "--threads") {
+      if (!altai::cli::parse_int(args[i + 1], 1, altai::kMaxThreads, altai::cli::threads_option))
+        return altai::cli::usage_error(name + ": --threads is a whole number from 1 to " +
+                                       std::to_string(altai::kMaxThreads));
     } else {
       altai::cli::weights_option = args[i + 1];
     }
     args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
     --i;
   }
+  if (const std::string why = altai::cli::threads_refusal(); !why.empty())
+    return altai::cli::usage_error(name + ": " + why);
   for (const auto& c : kCommands) {
     if (name != c.name) continue;
     // The commands that play: without the book or a database the engine

@@ -73,9 +73,12 @@ class EndgameTables {
   int8_t entry(int table, size_t index) const {
     return data_[kEndgameFiles[table].offset + index];
   }
+  // From now on reads owner's buffer (the helpers of a parallel search,
+  // which only read it).
+  void share(const EndgameTables& owner) { data_ = owner.data_; }
 
  private:
-  std::unique_ptr<int8_t[]> data_;
+  std::shared_ptr<int8_t[]> data_;
 };
 
 }  // namespace altai

@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/endgame_databases.h"
@@ -34,6 +35,11 @@ struct SearchReport {
 
 // The longest thinking time of a move, seconds.
 inline constexpr int kMaxAllocation = 1000000;
+
+// A bound the command line, the Hub and the settings share.
+inline constexpr int kMaxSearchThreads = 64;
+
+class SearchHelpers;
 
 class Engine : public BoardState {
  public:
@@ -123,7 +129,9 @@ class Engine : public BoardState {
   void tt_clear();
   // The entry of the current position (position_key) in the table of side,
   // or nullptr; a hit counts in tt_hits. The search may update the entry.
-  TtEntry* tt_probe(int side);
+  // From a checked table the entry is a copy, tt_copies[at_ply], valid
+  // until the next probe at that ply; updating it changes nothing.
+  TtEntry* tt_probe(int side, int at_ply = 0);
   // Stores a result for the current position in the table of side: another
   // position in the slot is replaced whatever its horizon; the same position
   // only when its stored horizon is smaller than horizon. from/to are square
@@ -137,6 +145,7 @@ class Engine : public BoardState {
   // position and its horizon is not greater than horizon; otherwise tt_store.
   void tt_store_node(TtEntry* found, int value, const Move& move, int horizon, int bound,
                      int side);
+  std::array<TtEntry, kPlies + 1> tt_copies{};  // [ply] entries read from a checked table
   // ==== end Transposition table ====
 
   // ==== Endgame databases (engine/endgame_databases.cpp) ====
@@ -234,6 +243,32 @@ class Engine : public BoardState {
   std::array<PvLine, kPlies + 1> child_lines{};
   // ==== end Search ====
 
+  // ==== Parallel search (engine/parallel_search.cpp) ====
+  // The "fort" profile searches with search_threads threads: this object
+  // decides, helpers of its own search the same root at staggered depths
+  // and share its table, then checked. The standard profile searches alone
+  // whatever the number. The helpers' threads start when the number or the
+  // profile changes and wait between searches.
+  Engine();
+  ~Engine() override;
+  int32_t search_threads = 1;
+  // 1..kMaxSearchThreads; false (nothing changed) for another number.
+  bool set_threads(int threads);
+  // Makes the helpers and the table's encoding agree with the profile and
+  // search_threads; set_profile and set_threads call it.
+  void configure_helpers();
+  // The helpers, if any, start searching the position on terrain for side,
+  // with the root list when root_ready. They stop at stop_helpers, or by
+  // themselves at a decided score; stop_helpers waits until they have.
+  void start_helpers(int side);
+  void stop_helpers();
+  // Nodes of the helpers in the current search (all of them once stopped).
+  uint64_t helper_nodes() const;
+  uint64_t total_nodes() const { return node_count + helper_nodes(); }
+  int helper_count() const;
+  std::unique_ptr<SearchHelpers> helpers;
+  // ==== end Parallel search ====
+
   // ==== Computer move driver (engine/machine_move.cpp) ====
   // Plays one computer move for side in the game position: a book move, a
   // pondering result or the iterative-deepening search, then records it,
@@ -272,6 +307,7 @@ class Engine : public BoardState {
     charge_time(side, static_cast<int>(ms < 500 ? 1 : (ms + 500) / 1000));
   }
   // ==== end Engine profile ====
+
 
   void machine_move(int side);
   // The state every search of a computer move starts from: flags, tables,

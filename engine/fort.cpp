@@ -49,12 +49,15 @@ std::string Engine::set_profile(EngineProfile profile, const std::string& weight
   fort.millisecond_clock = on;
   fort.learned = false;
   fort.target_ms = fort.limit_ms = 0;
-  if (!on || weights_file.empty()) return {};
   std::string error;
-  if (!fort::load_weights(weights_file, fort.weights, error))
-    return "fort: " + error + "; the standard evaluation is used";
-  fort.learned = true;
-  return {};
+  if (on && !weights_file.empty()) {
+    if (fort::load_weights(weights_file, fort.weights, error))
+      fort.learned = true;
+    else
+      error = "fort: " + error + "; the standard evaluation is used";
+  }
+  configure_helpers();
+  return error;
 }
 
 int Engine::fort_evaluate(int ply_from_root, int side) {

@@ -74,7 +74,7 @@ SearchReport iteration_report(const Engine& e, int depth, int score, int64_t sta
   r.depth = depth;
   r.score = score;
   r.seconds = static_cast<double>(e.seconds_now() - start);
-  r.nodes = e.node_count;
+  r.nodes = e.total_nodes();
   r.table_hits = e.tt_hits;
   r.phase = e.phase;
   r.allocation = e.time_allocated;
@@ -93,7 +93,7 @@ int iterate(Engine& e, int depth, int alpha, int beta, int side, SearchReport& s
   // A score at a bound leaves no window to search again.
   if ((score >= beta && score < kInfinity) || (score <= alpha && score > -kInfinity)) {
     if (counts) {
-      shown.nodes = e.node_count;
+      shown.nodes = e.total_nodes();
       shown.table_hits = e.tt_hits;
     }
     const bool high = score >= beta;
@@ -187,6 +187,7 @@ void Engine::machine_move(int side) {
     score = 0;
     search_board = terrain;
     arm_clock();
+    start_helpers(side);
 
     // 10. Iterative deepening; an abort lands at the end of the search.
     try {
@@ -224,6 +225,7 @@ void Engine::machine_move(int side) {
       report_engine_error(1, std::string("Pb dans machine joue : ") + e.what());
       if (search_line.count == 0) search_line = last_line;
     }
+    stop_helpers();
 
     // 11. The board as it was, every summary rebuilt; a pump interval of
     //     about an eighth of a second at the speed just measured.

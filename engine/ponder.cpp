@@ -137,6 +137,7 @@ void Engine::ponder(int side) {
   int beta = kInfinity;
   int depth = kPonderStartDepth;
   arm_clock();
+  start_helpers(side);
 
   // 8. No clock: only a stop request, a forced answer or a decided score
   //    ends the deepening. A stop lands here as an abort, or as a root that
@@ -177,6 +178,7 @@ void Engine::ponder(int side) {
   } catch (const SearchAbort&) {
     // The board stands where the search stopped; it is rebuilt below.
   }
+  stop_helpers();
 
   // 9. The position before the expected reply, every summary rebuilt.
   set_board(before);
@@ -262,6 +264,7 @@ void Engine::analyse_move(int origin, int destination, int seconds, int side, in
     // 6.
     std::memcpy(root_moves.data(), list, static_cast<size_t>(root_count) * sizeof(Move));
     arm_clock();
+    start_helpers(side);
 
     // 7. Iterative deepening until the time is used, a decided score or the stop button.
     try {
@@ -291,6 +294,7 @@ void Engine::analyse_move(int origin, int destination, int seconds, int side, in
     } catch (const SearchAbort&) {
       aborted = true;
     }
+    stop_helpers();
   }
 
   // 8. The board as it was; the last finished line.
@@ -302,7 +306,7 @@ void Engine::analyse_move(int origin, int destination, int seconds, int side, in
   recalibrate_pump();
   SearchReport closing = analysis_report;
   closing.seconds = static_cast<double>(seconds_now() - search_start);
-  closing.nodes = node_count;
+  closing.nodes = total_nodes();
   report_search(closing, line_text());
   charge_time(side, static_cast<int>(spent));
 }

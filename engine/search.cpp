@@ -278,7 +278,7 @@ int Engine::search(int ply, int depth, int alpha, int beta, int side, int last_k
   //    takes the store at the end even when it reaches too short.
   TtEntry* entry = nullptr;
   if (ply >= 3) {
-    entry = tt_probe(side);
+    entry = tt_probe(side, ply);
     if (entry != nullptr && entry->horizon >= game_plies + ply + depth) {
       const int v = entry->value;
       if (entry->bound == kBoundExact) {

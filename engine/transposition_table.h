@@ -45,15 +45,26 @@ inline constexpr uint32_t kTtSlotMask = (uint32_t{1} << kTtBits) - 1;
 // Owns the two tables (index 0 Black to move, 1 White to move) in one
 // zero-filled block. Constructing it when memory is short ends the program
 // with exit code 1: the engine cannot play without its tables.
+//
+// A table that several threads search at once is "checked": each slot then
+// holds two 64-bit words, the 48-bit key exclusive-or the packed result,
+// and the packed result, each read and written whole. A slot whose words
+// come from two different stores does not give back the key, so a torn
+// entry reads as a miss. The engine reads and writes a checked slot through
+// a copy (Engine::tt_copies); the TtEntry layout above is the plain one.
 class TtTables {
  public:
   TtTables();
-  TtEntry* operator[](int side) { return entries_.get() + (side != 0 ? kTtEntries : 0); }
-  const TtEntry* operator[](int side) const {
-    return entries_.get() + (side != 0 ? kTtEntries : 0);
-  }
-  // Zeroes both tables.
+  TtEntry* operator[](int side) { return base_ + (side != 0 ? kTtEntries : 0); }
+  const TtEntry* operator[](int side) const { return base_ + (side != 0 ? kTtEntries : 0); }
+  // Zeroes both tables (of the owner, for a table that shares).
   void clear();
+  // From now on the tables of owner: this block is given back. For the
+  // helpers of a parallel search, whose owner outlives them.
+  void share(TtTables& owner);
+  bool checked() const { return checked_; }
+  // Switches the slot encoding; the caller clears the tables.
+  void set_checked(bool on) { checked_ = on; }
 
  private:
   struct Free {
@@ -61,6 +72,13 @@ class TtTables {
   };
   // Pages never touched stay unmapped zeros.
   std::unique_ptr<TtEntry[], Free> entries_;
+  TtEntry* base_;
+  bool checked_ = false;
 };
+
+// The checked encoding of one result (value, bound, move ends, horizon) as
+// one 64-bit word, and back; the key is 48 bits, as board_key gives it.
+uint64_t tt_pack(int value, int from, int to, int horizon, int bound);
+void tt_unpack(uint64_t key, uint64_t data, TtEntry& out);
 
 }  // namespace altai

@@ -2,6 +2,7 @@
 #include "hub/engine_search.h"
 
 #include <algorithm>
+#include <string>
 
 #include "rules/fen.h"
 
@@ -27,13 +28,29 @@ OptionResult set_option(EngineOptions& options, const std::string& name, const s
     options.fort = p == EngineProfile::kFort;
     return OptionResult::Set;
   }
+  if (name == "threads") {
+    int n = 0;
+    const bool digits = !value.empty() && value.size() <= 2 &&
+                        std::all_of(value.begin(), value.end(),
+                                    [](char c) { return c >= '0' && c <= '9'; });
+    if (digits) n = std::stoi(value);
+    if (n < 1 || n > kMaxSearchThreads) {
+      error = "threads is a whole number from 1 to " + std::to_string(kMaxSearchThreads) +
+              ", not \"" + value + "\"";
+      return OptionResult::BadValue;
+    }
+    options.threads = n;
+    return OptionResult::Set;
+  }
   return OptionResult::Unknown;
 }
 
 std::vector<std::string> option_declarations(const EngineOptions& options) {
   return {std::string("param name=book value=") + (options.book ? "true" : "false") + " type=bool",
           std::string("param name=profile value=") + (options.fort ? "fort" : "standard") +
-              " type=enum values=\"standard fort\""};
+              " type=enum values=\"standard fort\"",
+          "param name=threads value=" + std::to_string(options.threads) +
+              " type=int min=1 max=" + std::to_string(kMaxSearchThreads)};
 }
 
 void set_deadlines(const HubLevel& level, SearchLimits& limits) {
@@ -61,6 +78,7 @@ void TimedEngine::apply(const EngineOptions& options) {
   if (options_.book && !book.is_open()) book_open();
   if (fort.fort() != options_.fort)
     set_profile(options_.fort ? EngineProfile::kFort : EngineProfile::kStandard);
+  if (search_threads != options_.threads) set_threads(options_.threads);
 }
 
 void TimedEngine::set_game(const Board& start, int start_side, const std::vector<Move>& moves) {
@@ -121,7 +139,7 @@ SearchOutcome TimedEngine::think(const SearchLimits& limits) {
   out.move = search_line.moves[0];
   out.score = report.score;
   out.depth = report.depth;
-  out.nodes = node_count;
+  out.nodes = total_nodes();
   out.from_book = report.depth == 0 && bib_ouvertures;
   // machine_move played the move on terrain: the reply must be legal there.
   if (search_line.count > 1) {
@@ -142,7 +160,7 @@ void TimedEngine::pump_messages() {
   if (on_poll) on_poll();
   const double spent = since(armed_);
   if (stop_now_ || (hard_ > 0 && spent >= hard_) ||
-      (node_limit_ > 0 && static_cast<long long>(node_count) >= node_limit_))
+      (node_limit_ > 0 && static_cast<long long>(total_nodes()) >= node_limit_))
     time_out = 1;
 }
 

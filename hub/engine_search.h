@@ -21,6 +21,7 @@ namespace altai::hub {
 struct EngineOptions {
   bool book = true;  // play from the opening book "ALTAI.BIB"
   bool fort = false;  // the "fort" engine profile
+  int threads = 1;    // threads of fort's search, 1..kMaxSearchThreads; standard ignores it
 };
 
 enum class OptionResult { Set, Unknown, BadValue };

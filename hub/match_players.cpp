@@ -389,6 +389,11 @@ bool make_player(const std::string& spec, std::unique_ptr<Player>& out, std::str
       if (r == OptionResult::Unknown) error = "unknown engine option " + name;
       if (r != OptionResult::Set) return false;
     }
+    if (options.threads > 1 && !options.fort) {
+      error = "altai threads=" + std::to_string(options.threads) +
+              " needs profile=fort: the standard profile searches with one thread";
+      return false;
+    }
     out = std::make_unique<AltaiPlayer>(options);
     return true;
   }

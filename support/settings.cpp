@@ -59,6 +59,8 @@ Settings read_settings(const std::string& path) {
   s.fichier_tests = ini.read_string(kSectionTests, "fichier_tests", s.fichier_tests);
   s.moteur = ini.read_string(kSectionConfig, "moteur", s.moteur);
   if (s.moteur != "fort") s.moteur = "standard";
+  s.threads = ini.read_int(kSectionConfig, "threads", s.threads);
+  if (s.threads < 1 || s.threads > kMaxThreads) s.threads = 1;
   return s;
 }
 
@@ -84,6 +86,11 @@ bool write_engine_options(bool refl_tps_adv, bool bib_finales, bool bib_ouvertur
 bool write_engine_profile(std::string_view name, const std::string& path) {
   IniFile ini(path);
   return ini.write_string(kSectionConfig, "moteur", name);
+}
+
+bool write_engine_threads(int32_t threads, const std::string& path) {
+  IniFile ini(path);
+  return ini.write_int(kSectionConfig, "threads", threads);
 }
 
 bool write_square_numbers(bool on, const std::string& path) {

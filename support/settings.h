@@ -28,6 +28,9 @@ inline constexpr const char* kSectionPdn = "PDN";
 // The fewest moves a time control may have; a smaller "nb_coups" reads as it.
 inline constexpr int32_t kMinMoves = 2;
 
+// The most threads the engine's search may use.
+inline constexpr int32_t kMaxThreads = 64;
+
 // Room for the DXP name in the DXP records and for the host address.
 inline constexpr size_t kDxpNameMax = 32;
 inline constexpr size_t kHostMax = 199;
@@ -58,6 +61,9 @@ struct Settings {
   // [config] "moteur": the engine profile, "standard" or "fort"; any other
   // text reads as "standard".
   std::string moteur = "standard";
+  // [config] "threads": threads of the "fort" profile's search, 1..64; any
+  // other value reads as 1.
+  int32_t threads = 1;
 };
 
 // Reads, in this order, "nb_coups", "nb_minutes", "pions_3d", "refl_tps_adv",
@@ -79,6 +85,8 @@ bool write_engine_options(bool refl_tps_adv, bool bib_finales, bool bib_ouvertur
                           const std::string& path = settings_path());
 // Engine profile chosen in the engine dialog: "moteur" of "config".
 bool write_engine_profile(std::string_view name, const std::string& path = settings_path());
+// Threads chosen in the engine dialog: "threads" of "config".
+bool write_engine_threads(int32_t threads, const std::string& path = settings_path());
 // "&Afficher la notation" toggled: "aff_num_cases" as 0 or 1.
 bool write_square_numbers(bool on, const std::string& path = settings_path());
 // "pions 3d" toggled: "pions_3d" as 0 or 1.

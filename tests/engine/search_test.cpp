@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "game/altai.h"
 #include "game/bench.h"
 #include "rules/fen.h"
+#include "tests/engine/combinations.h"
 
 // Heap allocations are counted while allocation_count_on is set. The
 // sanitizers bring their own allocator; the count is then not kept.
@@ -29,8 +31,9 @@
 #endif
 
 namespace {
-bool allocation_count_on = false;
-long allocation_count = 0;
+// Atomic: the helpers of a parallel search allocate on their own threads.
+std::atomic<bool> allocation_count_on{false};
+std::atomic<long> allocation_count{0};
 }  // namespace
 
 #if ALTAI_COUNT_ALLOCATIONS
@@ -336,11 +339,40 @@ TEST(Search, AllocatesNothing) {
   g->set_pv_hint(line);
   const int second = g->search(1, 8, first - 80, first + 80, side, 0, 80, 0, line);
   allocation_count_on = false;
-  EXPECT_EQ(allocation_count, 0);
+  EXPECT_EQ(allocation_count.load(), 0);
   EXPECT_GT(g->node_count, 10000u);
   EXPECT_GT(g->pumps, 0);
   EXPECT_GT(line.count, 0);
   EXPECT_GT(second, -kDecided);
+}
+
+TEST(Search, ParallelSearchAllocatesNothing) {
+  if (!ALTAI_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocations are not counted under the sanitizers";
+  int side = 0;
+  auto g = game_at(
+      "W:W26,28,31,32,33,34,35,36,37,38,40,42,44,45,47,48,49,50"
+      ":B1,3,4,5,6,8,9,11,13,14,15,16,17,18,19,20,23,24",
+      &side);
+  ASSERT_EQ(g->set_profile(EngineProfile::kFort), "");
+  ASSERT_TRUE(g->set_threads(3));
+  g->prepare_search(side);
+  g->time_allocated = 1000;
+  g->tt_clear();
+  g->node_count = 0;
+  g->arm_clock();
+  PvLine line;
+  pv_clear(line);
+  allocation_count = 0;
+  allocation_count_on = true;
+  g->start_helpers(side);
+  const int score = g->search(1, 8, -kInfinity, kInfinity, side, 0, 80, 0, line);
+  g->stop_helpers();
+  allocation_count_on = false;
+  EXPECT_EQ(allocation_count.load(), 0);
+  // Each helper searches until it looks at the stop flag, at least once.
+  EXPECT_GE(g->helper_nodes(), 2u);
+  EXPECT_GT(line.count, 0);
+  EXPECT_GT(score, -kDecided);
 }
 
 // ---------------------------------------------------------------------------
@@ -585,30 +617,7 @@ int exhaustive(ALTAI& g, int side, int depth, int p, int alpha, int beta) {
   return best;
 }
 
-struct Combination {
-  const char* fen;
-  const char* first;  // the move that starts it
-  int plies;          // plies the exhaustive search needs to see the gain
-  const char* line;   // the combination, for the reader
-};
-
-const Combination kCombinations[] = {
-    {"W:W28,33,39,45:B5,17,19", "28-23", 3, "28-23 19x28 33x11"},
-    {"W:W24,29,30,34,35,40,41,42,45,47:B1,2,7,8,9,16,17,27,28", "29-23", 3,
-     "29-23 28x19 24x4 (crowned)"},
-    {"W:W22,24,25,28,33,35,36,38:B2,3,10,11,13,14,26", "22-18", 3, "22-18 13x22 28x6"},
-    {"W:W21,27,28,30,31,38,44:B5,10,11,13,16,18,20", "28-23", 7, "28-23 18x29 21-17 11x22 27x9"},
-    {"W:W25,26,29,30,36,37,45,48,49,50:B2,4,7,10,13,15,17,18,21", "29-23", 5,
-     "29-23 18x29 30-24 29x20 25x5 (crowned)"},
-    {"W:W23,30,32,34,35,40,44,45:B1,4,13,17,21,22", "32-28", 7,
-     "32-28 22x33 34-29 33x24 30x8, then 8-3 crowns"},
-    {"W:W25,31,33,34,39,43,44,46:B1,10,13,15,21,24", "31-27", 9,
-     "31-27 21x32 33-28 32x23 34-29 23x34 39x8"},
-    // The same two, colours exchanged and the board turned.
-    {"B:W29,30,34,38,47,50:B6,7,11,16,17,19,21,28", "19-23", 7, "19-23 29x18 17-22 18x27 21x43"},
-    {"B:W27,30,36,38,41,50:B5,7,8,12,17,18,20,26", "20-24", 9,
-     "20-24 30x19 18-23 19x28 17-22 28x17 12x43"},
-};
+using test::kCombinations;
 
 TEST(ForcedWins, ExhaustiveSearchConfirmsEachCombination) {
   for (const auto& c : kCombinations) {
