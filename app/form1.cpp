@@ -359,6 +359,7 @@ void TForm1::FormCreate() {
     const std::string why = g.set_profile(EngineProfile::kFort);
     if (!why.empty()) g.report_error(1, why);
   }
+  g.set_threads(settings_.threads);  // the standard profile searches alone all the same
   g.refresh_budget();
   pions3d1->setChecked(g.pieces_3d != 0);
   afficherlanotation1->setChecked(settings_.aff_num_cases == 1);

@@ -108,6 +108,7 @@ void TForm1::engine_dialog() {
   o.refl_tps_adv = g.refl_tps_adv != 0;
   o.fort = g.fort.fort();
   o.hub_command = g.external_engine.command();
+  o.threads = g.search_threads;
   Form_Config_moteur->fill(o);
   if (Form_Config_moteur->exec() != QDialog::Accepted || !game_) return;
   o = Form_Config_moteur->values();
@@ -121,6 +122,7 @@ void TForm1::engine_dialog() {
     const std::string why = g.set_profile(profile);
     if (!why.empty()) g.report_error(1, why);
   }
+  if (o.threads != g.search_threads && g.set_threads(o.threads)) write_engine_threads(o.threads);
   g.external_engine.set_command(o.hub_command);
 }
 

@@ -8,9 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include "app/form_style.h"
 #include "app/translate.h"
+#include "support/settings.h"
 
 namespace {
 
@@ -23,8 +25,8 @@ QCheckBox* box(QWidget* parent, const char* name, const char* text, int y) {
 TForm_Config_moteur::TForm_Config_moteur(QWidget* parent)
     : QDialog(parent, kDialogFlags) {
   set_up_dialog(this, "Form_Config_moteur", QStringLiteral("Configuration du moteur"),
-                QSize(233, 224));
-  Bevel1 = make_frame(this, "Bevel1", QRect(0, 0, 233, 224), QFrame::Panel | QFrame::Raised);
+                QSize(233, 254));
+  Bevel1 = make_frame(this, "Bevel1", QRect(0, 0, 233, 254), QFrame::Panel | QFrame::Raised);
   Bevel2 = make_frame(this, "Bevel2", QRect(8, 8, 217, 140), QFrame::Box | QFrame::Sunken);
 
   // On screen: book, endgame databases, pondering; in tab order the
@@ -65,9 +67,18 @@ TForm_Config_moteur::TForm_Config_moteur(QWidget* parent)
       show_command();
     }
   });
-  Button1 = make_button(this, "Button1", QStringLiteral("Valider"), QRect(30, 190, 75, 25));
+  // Below it, the threads of the "fort" profile.
+  Label_Threads = make_label(this, "Label_Threads", QStringLiteral("Threads (profil Fort) :"),
+                             QRect(18, 190, 140, 20));
+  Spin_Threads = new QSpinBox(this);
+  Spin_Threads->setObjectName(QStringLiteral("Spin_Threads"));
+  Spin_Threads->setGeometry(160, 189, 55, 22);
+  Spin_Threads->setRange(1, altai::kMaxThreads);
+  connect(Cmb_Moteur, &QComboBox::currentIndexChanged, this,
+          [this](int index) { Spin_Threads->setEnabled(index == 1); });
+  Button1 = make_button(this, "Button1", QStringLiteral("Valider"), QRect(30, 220, 75, 25));
   Button1->setDefault(true);
-  Button2 = make_button(this, "Button2", QStringLiteral("Annuler"), QRect(128, 190, 75, 25));
+  Button2 = make_button(this, "Button2", QStringLiteral("Annuler"), QRect(128, 220, 75, 25));
   connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -75,7 +86,8 @@ TForm_Config_moteur::TForm_Config_moteur(QWidget* parent)
   setTabOrder(Chk_Refl_tps_adv, Chk_BibF);
   setTabOrder(Chk_BibF, Edit1);
   setTabOrder(Edit1, Cmb_Moteur);
-  setTabOrder(Cmb_Moteur, Button1);
+  setTabOrder(Cmb_Moteur, Spin_Threads);
+  setTabOrder(Spin_Threads, Button1);
   setTabOrder(Button1, Button2);
   setTabOrder(Button2, Btn_Hub);
 
@@ -88,6 +100,8 @@ void TForm_Config_moteur::fill(const EngineOptions& o) {
   Chk_BibF->setChecked(o.bib_finales);
   Chk_Refl_tps_adv->setChecked(o.refl_tps_adv);
   Cmb_Moteur->setCurrentIndex(o.fort ? 1 : 0);
+  Spin_Threads->setValue(o.threads);
+  Spin_Threads->setEnabled(o.fort);
   hub_command_ = o.hub_command;
   show_command();
 }
@@ -99,5 +113,5 @@ void TForm_Config_moteur::show_command() {
 
 EngineOptions TForm_Config_moteur::values() const {
   return {Chk_biblio->isChecked(), Chk_BibF->isChecked(), Chk_Refl_tps_adv->isChecked(),
-          Cmb_Moteur->currentIndex() == 1, hub_command_};
+          Cmb_Moteur->currentIndex() == 1, hub_command_, Spin_Threads->value()};
 }

@@ -1,5 +1,5 @@
 // TForm_Config_moteur, "Configuration du moteur": the opening book and the
-// pondering switches. The endgame-database box only shows its setting: it is
+// pondering switches, the engine profile and its threads. The endgame-database box only shows its setting: it is
 // disabled, and its value is written back as it came.
 #pragma once
 
@@ -15,6 +15,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 
 // The game object's switches behind the boxes.
 struct EngineOptions {
@@ -23,6 +24,7 @@ struct EngineOptions {
   bool refl_tps_adv = true;
   bool fort = false;  // the "fort" engine profile instead of the standard one
   std::string hub_command;  // the external engine's command line, "" our own engine
+  int threads = 1;          // threads of the "fort" profile's search
 };
 
 class TForm_Config_moteur : public QDialog {
@@ -44,6 +46,9 @@ class TForm_Config_moteur : public QDialog {
   QLabel* Label1;   // "Taille en Ko, pour les Hash Tables"
   QLineEdit* Edit1; // shown only: the tables have a fixed size
   QComboBox* Cmb_Moteur;  // engine profile: "Standard" or "Fort"
+  // Threads of the "fort" profile's search, 1 to 64; enabled while "Fort" is chosen.
+  QLabel* Label_Threads;
+  QSpinBox* Spin_Threads;
   // "Moteur externe (Hub)...": choose_command gives the command line
   // ("" for our own engine, cancelled: the old one); by default a file
   // chooser for the program, then its command line to edit ("PROGRAM hub").

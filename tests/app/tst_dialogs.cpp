@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QtTest>
 
 #include "app/form_a_propos.h"
@@ -135,7 +136,7 @@ class TestDialogs : public QObject {
 
   void engine_dialog() {
     TForm_Config_moteur d;
-    QCOMPARE(d.size(), QSize(233, 224));  // a row below the frame for the external engine
+    QCOMPARE(d.size(), QSize(233, 254));  // rows below the frame: external engine, threads
     QCOMPARE(d.windowTitle(), QStringLiteral("Configuration du moteur"));
     QVERIFY(!d.Chk_BibF->isEnabled());
     QCOMPARE(d.Edit1->text(), QStringLiteral("4000"));
@@ -144,12 +145,16 @@ class TestDialogs : public QObject {
     QCOMPARE(next_tab_stop(d.Chk_Refl_tps_adv, false), d.Chk_BibF);
     QCOMPARE(next_tab_stop(d.Chk_BibF, false), d.Edit1);
     QCOMPARE(next_tab_stop(d.Edit1, false), d.Cmb_Moteur);
-    QCOMPARE(next_tab_stop(d.Cmb_Moteur, false), d.Button1);
+    QCOMPARE(next_tab_stop(d.Cmb_Moteur, false), d.Spin_Threads);
+    // The spin box's own text field takes the focus, then Valider.
+    QLineEdit* threads_text = d.Spin_Threads->findChild<QLineEdit*>();
+    QCOMPARE(next_tab_stop(d.Spin_Threads, false), threads_text);
+    QCOMPARE(next_tab_stop(threads_text, false), d.Button1);
     // On screen: book, endgame databases, pondering.
     QVERIFY(d.Chk_biblio->y() < d.Chk_BibF->y() && d.Chk_BibF->y() < d.Chk_Refl_tps_adv->y());
 
-    for (const EngineOptions& o :
-         {EngineOptions{false, true, false, true, ""}, EngineOptions{true, false, true, false, ""}}) {
+    for (const EngineOptions& o : {EngineOptions{false, true, false, true, "", 4},
+                                   EngineOptions{true, false, true, false, "", 1}}) {
       d.fill(o);
       d.show();
       QTest::mouseClick(d.Chk_BibF, Qt::LeftButton);  // disabled: no change
@@ -159,7 +164,18 @@ class TestDialogs : public QObject {
       QCOMPARE(v.refl_tps_adv, o.refl_tps_adv);
       QCOMPARE(v.fort, o.fort);
       QCOMPARE(d.Cmb_Moteur->currentText(), o.fort ? QStringLiteral("Fort") : QStringLiteral("Standard"));
+      QCOMPARE(v.threads, o.threads);
+      QCOMPARE(d.Spin_Threads->isEnabled(), o.fort);  // threads are the fort profile's
     }
+    // Choosing the profile enables the threads; they stay within 1..64.
+    d.Cmb_Moteur->setCurrentIndex(1);
+    QVERIFY(d.Spin_Threads->isEnabled());
+    d.Spin_Threads->setValue(100);
+    QCOMPARE(d.values().threads, 64);
+    d.Spin_Threads->setValue(0);
+    QCOMPARE(d.values().threads, 1);
+    d.Cmb_Moteur->setCurrentIndex(0);
+    QVERIFY(!d.Spin_Threads->isEnabled());
     d.fill({true, true, true, false, ""});
     QTest::mouseClick(d.Chk_Refl_tps_adv, Qt::LeftButton);
     QVERIFY(!d.values().refl_tps_adv);

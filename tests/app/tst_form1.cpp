@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -20,6 +21,7 @@
 #include "game/game_flow.h"
 #include "game/mailbox.h"
 #include "game/time_control.h"
+#include "support/ini_file.h"
 #include "tests/app/form1_fixture.h"
 
 using namespace altai;
@@ -569,6 +571,46 @@ class TestForm1 : public QObject {
     w.play(32, 28);
     QVERIFY(w.wait_person_turn(kWhite));  // no pondering: the turn is idle
     QCOMPARE(int(g.engine_busy), 0);
+  }
+
+  // The fort profile with threads: Valider writes "moteur" and "threads",
+  // the engine searches with them, and a window made later starts so.
+  void engine_dialog_threads() {
+    Window w;
+    ALTAIER& g = w.game();
+    QTimer::singleShot(0, this, [&] {
+      TForm_Config_moteur* d = w.form->Form_Config_moteur;
+      d->Cmb_Moteur->setCurrentIndex(1);
+      d->Spin_Threads->setValue(3);
+      d->Button1->click();
+    });
+    w.form->Moteur1->trigger();
+    QVERIFY(g.fort.fort());
+    QCOMPARE(g.search_threads, 3);
+    QCOMPARE(g.helper_count(), 2);
+    Settings s = read_settings(w.ini_path());
+    QCOMPARE(s.moteur, std::string("fort"));
+    QCOMPARE(s.threads, 3);
+    w.play(32, 28);
+    QVERIFY(w.wait_person_turn(kWhite));  // the engine answered with its helpers
+    QCOMPARE(g.record.block.cursor, 2);
+
+    const std::string ini = w.ini_path();
+    w.form.reset();
+    set_settings_path(ini);
+    {
+      TForm1 again;
+      QCOMPARE(again.game().search_threads, 3);
+      QCOMPARE(again.game().helper_count(), 2);
+    }
+    // A number out of range in the file reads as one thread.
+    IniFile(ini).write_int(kSectionConfig, "threads", 65);
+    {
+      TForm1 again;
+      QCOMPARE(again.game().search_threads, 1);
+      QCOMPARE(again.game().helper_count(), 0);
+    }
+    set_settings_path("");
   }
 
   // The display switches: ticks, game flags and the settings file.

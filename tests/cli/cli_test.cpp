@@ -67,6 +67,26 @@ TEST(Cli, FortProfileWithABadWeightsFileSearchesWithTheStandardEvaluation) {
             standard.out.back().substr(0, standard.out.back().find(" nps")));
 }
 
+TEST(Cli, FortSearchWithThreads) {
+  const CliRun r = run_cli({"search", "--profile", "fort", "--threads", "3", "--depth", "7"});
+  ASSERT_EQ(r.status, 0);
+  EXPECT_TRUE(r.err.empty());
+  ASSERT_EQ(r.out.size(), 7u);  // depths 2 to 7, then the move
+  const std::regex last(R"(bestmove (\d\d-\d\d) score -?\d+ nodes (\d+) nps \d+)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(r.out.back(), m, last)) << r.out.back();
+  // Nodes of every thread: more than the same search alone.
+  const CliRun alone = run_cli({"search", "--profile", "fort", "--depth", "7"});
+  ASSERT_EQ(alone.status, 0);
+  std::smatch a;
+  ASSERT_TRUE(std::regex_match(alone.out.back(), a, last)) << alone.out.back();
+  EXPECT_GT(std::stoull(m[2]), std::stoull(a[2]));
+  const std::regex standard_refused("altai-cli: search: --threads 2 needs --profile fort.*");
+  const CliRun refused = run_cli({"search", "--threads", "2"});
+  ASSERT_EQ(refused.err.size(), 1u);
+  EXPECT_TRUE(std::regex_match(refused.err[0], standard_refused)) << refused.err[0];
+}
+
 TEST(Cli, BadArgumentsGiveOneLineAndStatusTwo) {
   const std::vector<std::vector<std::string>> cases = {
       {"frobnicate"},
@@ -87,6 +107,13 @@ TEST(Cli, BadArgumentsGiveOneLineAndStatusTwo) {
       {"search", "--profile", "turbo"},
       {"search", "--depth", "2", "--profile"},
       {"bench", "--profile", "fort"},  // the bench is the standard engine's only
+      {"search", "--threads", "0"},
+      {"search", "--profile", "fort", "--threads", "65"},
+      {"search", "--threads"},
+      {"search", "--threads", "2"},  // the standard profile searches alone
+      {"hub", "threads=2"},
+      {"hub", "--profile", "fort", "threads=x"},
+      {"match", "altai:threads=2", "altai"},
   };
   for (const auto& args : cases) {
     const CliRun r = run_cli(args);

@@ -73,14 +73,18 @@ TEST(HubEngine, InitialisesThenSearches) {
   EXPECT_EQ(id.command, "id");
   ASSERT_NE(id.value("name"), nullptr);
   Line line = peer.next_parsed();
-  bool book_declared = false, profile_declared = false;
+  bool book_declared = false, profile_declared = false, threads_declared = false;
   while (line.command == "param") {
     if (*line.value("name") == "book") book_declared = line.value("type") && *line.value("type") == "bool";
     if (*line.value("name") == "profile") profile_declared = line.value("value") && *line.value("value") == "standard";
+    if (*line.value("name") == "threads")
+      threads_declared = line.value("value") && *line.value("value") == "1" && line.value("max") &&
+                         *line.value("max") == "64";
     line = peer.next_parsed();
   }
   EXPECT_TRUE(book_declared);
   EXPECT_TRUE(profile_declared);
+  EXPECT_TRUE(threads_declared);
   EXPECT_EQ(line.command, "wait");
   peer.send("set-param name=book value=false");
   peer.send("init");
@@ -124,6 +128,28 @@ TEST(HubEngine, StopAndPingDuringAnInfiniteSearch) {
   EXPECT_NE(legal_in(*done.value("move"), {}), "");
 }
 
+TEST(HubEngine, FortWithThreadsStopsWithItsHelpersAndSearchesAgain) {
+  Peer peer;
+  peer.send("set-param name=profile value=fort");
+  peer.send("set-param name=threads value=3");
+  peer.send("init");
+  EXPECT_EQ(peer.next(), "ready");
+  peer.send("pos pos=" + kInitial);
+  peer.send("level infinite");
+  peer.send("go analyze");
+  EXPECT_EQ(peer.next_parsed().command, "info");
+  peer.send("stop");
+  EXPECT_NE(legal_in(*peer.until("done").value("move"), {}), "");
+  peer.send("pos pos=" + kInitial + " moves=\"32-28\"");
+  peer.send("level depth=6");
+  peer.send("go think");
+  std::vector<Line> infos;
+  const Line done = peer.until("done", &infos);
+  EXPECT_NE(legal_in(*done.value("move"), {"32-28"}), "");
+  ASSERT_FALSE(infos.empty());
+  EXPECT_EQ(*infos.back().value("depth"), "6");
+}
+
 TEST(HubEngine, PonderingWaitsForTheHit) {
   Peer peer;
   peer.send("pos pos=" + kInitial + " moves=\"32-28\"");
@@ -150,6 +176,9 @@ TEST(HubEngine, BadLinesGetAnErrorAndChangeNothing) {
       "level time=abc",
       "set-param name=book value=maybe",
       "set-param name=profile value=turbo",
+      "set-param name=threads value=0",
+      "set-param name=threads value=65",
+      "set-param name=threads value=two",
       "set-param value=true",
       "go",
       "go fast",

@@ -82,6 +82,20 @@ TEST(Settings, EngineProfileKey) {
   EXPECT_EQ(read_settings(path).moteur, "standard");  // an unknown profile: the standard one
 }
 
+TEST(Settings, ThreadsOutsideTheirRangeReadAsOne) {
+  TempFolder dir;
+  const auto path = dir.path() / "altai.ini";
+  EXPECT_EQ(read_settings(path.string()).threads, 1);
+  EXPECT_TRUE(write_engine_threads(8, path.string()));
+  EXPECT_EQ(read_settings(path.string()).threads, 8);
+  const std::pair<const char*, int> cases[] = {{"0", 1}, {"1", 1}, {"64", 64}, {"65", 1},
+                                               {"-3", 1}, {"huit", 1}};
+  for (const auto& [text, threads] : cases) {
+    { std::ofstream(path, std::ios::binary) << "[config]\nthreads=" << text << "\n"; }
+    EXPECT_EQ(read_settings(path.string()).threads, threads) << text;
+  }
+}
+
 TEST(Settings, TooFewMovesReadAsTwo) {
   TempFolder dir;
   const auto path = dir.path() / "altai.ini";
