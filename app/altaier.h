@@ -75,6 +75,7 @@ class ALTAIER : public altai::ALTAI, public altai::GameView {
   void save_pdn_game() override;
   void analyse_game() override;
   void paste_on_board() override;
+  bool setting_up() const override { return setup_mode != 0; }
 
   // The message of a menu item whose feature is not built yet.
   void not_available(const std::string& caption);

@@ -28,6 +28,7 @@
 #include "app/window_glyphs.h"
 #include "dxp/dxp_link.h"
 #include "engine/endgame_databases.h"
+#include "game/game_flow.h"
 #include "game/mailbox.h"
 #include "support/data_files.h"
 #include "support/language.h"
@@ -182,7 +183,14 @@ void TForm1::build_menus() {
   Changertypedepartie1 = submenu(Droulement1, "Changertypedepartie1", "Changer le type de partie");
   // They only store the mode: it takes effect at the next turn change.
   auto mode_item = [&](QAction** slot, const char* name, const char* caption, int mode) {
-    *slot = item(Changertypedepartie1, name, caption, [this, mode] { game_->game_mode = mode; });
+    *slot = item(Changertypedepartie1, name, caption, [this, mode] {
+      // Another type ends the analysis: its search stops here.
+      if (mode != kModeTwoPersons && game_->continuous_analysis) {
+        if (game_->engine_busy) game_->stop_requested = 1;
+        game_->continuous_analysis = 0;
+      }
+      game_->game_mode = mode;
+    });
   };
   mode_item(&JoueurMachine2, "JoueurMachine2", "Joueur - Machine", 2);
   mode_item(&MachineJoueur2, "MachineJoueur2", "Machine - Joueur", 1);
@@ -201,6 +209,12 @@ void TForm1::build_menus() {
     JoueurJoueur3->setChecked(mode == 3);
     MachineMachine1->setChecked(mode == 4);
   });
+  Droulement1->addSeparator();
+  Analysecontinue1 = item(Droulement1, "Analysecontinue1", "Analyse continue",
+                          [this] { Analysecontinue1Click(); });
+  Analysecontinue1->setCheckable(true);
+  connect(Droulement1, &QMenu::aboutToShow, this,
+          [this] { Analysecontinue1->setChecked(game_->continuous_analysis_on()); });
 
   // "Configuration"
   Configuration1 = bar->addMenu(QStringLiteral("Configuration"));

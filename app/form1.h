@@ -107,6 +107,7 @@ class TForm1 : public QMainWindow {
   void SBt_rejouer_autoClick();
   void SpeedButton8Click();   // flip the board
   void SBt_Machine_joueClick();
+  void Analysecontinue1Click();  // "Analyse continue"
   void Copier_dans_PP(int tag);
   void Damier1Click();
   void DamierPetit1Click();
@@ -157,6 +158,7 @@ class TForm1 : public QMainWindow {
   QAction *Reculer1, *Avancer1, *Dbutdepartie1, *Findepartie1;
   QMenu* Changertypedepartie1;
   QAction *JoueurMachine2, *MachineJoueur2, *JoueurJoueur3, *MachineMachine1;
+  QAction* Analysecontinue1;
   QMenu* Configuration1;
   QAction *Moteur1, *Autre1, *InverserDamier1, *Beep1, *Horloges01, *afficherlanotation1,
       *montrerlecoup1,

@@ -265,6 +265,16 @@ void TForm1::SBt_Machine_joueClick() {
   command(kCmdMachinePlays, [this] { mailbox_->machine_plays(); });
 }
 
+void TForm1::Analysecontinue1Click() {
+  // The tick follows the game: a click turns the analysis it is in on or off.
+  const bool on = !game_->continuous_analysis_on();
+  Analysecontinue1->setChecked(on);
+  if (on)
+    command(kCmdAnalysisOn, [this] { mailbox_->analysis_on(); });
+  else
+    command(kCmdAnalysisOff, [this] { mailbox_->analysis_off(); });
+}
+
 void TForm1::Damier1Click() {
   // The copy shows no highlight: forget it, repaint, then copy (command 20).
   game_->forget_last_move();

@@ -214,7 +214,11 @@ void TForm1::build_notebook() {
 // ---------------------------------------------------------------------------
 // Notebook, lists, board
 
-void TForm1::BtArreterClick() { game_->user_stop = 1; }
+void TForm1::BtArreterClick() {
+  game_->user_stop = 1;
+  // The analysis rests on its position; the next position reached starts it again.
+  if (game_->engine_busy && game_->continuous_analysis_on()) game_->stop_requested = 1;
+}
 
 void TForm1::Lbx_ListeCoupsDblClick() {
   command(kCmdGoToLine, [this] { mailbox_->move_list_double_click(); });

@@ -97,6 +97,12 @@ void TForm1::after_work() {
     held_command_ = 0;
     mailbox_->post(code);
   }
+  // An analysis stopped for a command goes on once the commands have run.
+  if (!closing_ && game_ && mailbox_ && game_->analysis_interrupted && !game_->engine_busy &&
+      mailbox_->empty() && mailbox_events_ == 0) {
+    game_->analysis_interrupted = 0;
+    if (game_->continuous_analysis_on()) mailbox_->post(kCmdAnalysisOn);
+  }
   schedule_mailbox();
 }
 

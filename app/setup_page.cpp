@@ -101,6 +101,7 @@ void TForm1::start_from_position(const Board& board, int side, int mode) {
   g.set_board(board);
   g.sav_terrain = g.terrain;
   g.game_mode = mode;
+  g.mode_before_analysis = mode;
   // 5. A record of no moves from this position; clocks, move list and report stay.
   std::memset(&g.record, 0, sizeof g.record);
   std::memcpy(g.record.block.start_position, g.terrain.data(), kSquares);

@@ -362,6 +362,17 @@ class Engine : public BoardState {
 
   SearchReport analysis_report{};
 
+  // Endless analysis of the position on terrain for side, the side to move:
+  // deepens from depth 2 with the computer move's aspiration window until
+  // stop_requested, a forced move or a decided score, each iteration shown
+  // as the computer's move shows it. engine_busy is set meanwhile, so that
+  // commands stop it as they stop pondering; the clock is ignored; terrain
+  // is restored, no pondering result is left and a command deferred
+  // meanwhile is posted. human_side is side again at the end.
+  void analyse_position(int side);
+  // The last analyse_position was stopped for a deferred command.
+  uint8_t analysis_interrupted = 0;
+
   // Interlock with the mailbox, beside stop_requested of the search.
   uint8_t engine_busy = 0;      // the engine thinks on the person's time
   int32_t pending_command = 0;  // command to post once that search stops, 0 none

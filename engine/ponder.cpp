@@ -1,5 +1,5 @@
-// Thinking on the person's time, and the timed single-move search of the
-// game analysis.
+// Thinking on the person's time, the timed single-move search of the game
+// analysis, and the endless analysis of the position shown.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -15,6 +15,9 @@ namespace {
 constexpr int kPonderStartDepth = 4;
 constexpr int kPonderWindow = 30;
 constexpr int kAnalysisWindow = 80;
+// The endless analysis: the first depth and the aspiration window of a computer move.
+constexpr int kEndlessStartDepth = 2;
+constexpr int kEndlessWindow = 80;
 
 Move empty_slot() {
   Move m{};
@@ -309,6 +312,65 @@ void Engine::analyse_move(int origin, int destination, int seconds, int side, in
   closing.nodes = total_nodes();
   report_search(closing, line_text());
   charge_time(side, static_cast<int>(spent));
+}
+
+void Engine::analyse_position(int side) {
+  // The interlock as while pondering: commands defer and stop the search.
+  engine_busy = 1;
+  pending_command = 0;
+  analysis_interrupted = 0;
+  prepare_search(side);
+  fort.target_ms = fort.limit_ms = 0;
+  if (fort.draw_rules) fort_prepare_root();
+  // No time limit: the search ignores the clock and polls stop_requested.
+  ponder_active = 1;
+  expected_move = Move{};
+  time_allocated = 0;
+  tt_clear();
+  node_count = 0;
+  last_line.count = 0;
+  last_score = 0;
+  const Board before = terrain;
+  // Commands wait for the next pump: twice as often as in a computer move,
+  // about sixteen times a second, so that they act well within a quarter of
+  // a second.
+  pump_interval = std::max<uint32_t>(15000, pump_interval / 2);
+  arm_clock();
+  start_helpers(side);
+
+  try {
+    int alpha = -kInfinity;
+    int beta = kInfinity;
+    for (int depth = kEndlessStartDepth; depth < kPlies - 1 && !stop_requested; ++depth) {
+      SearchReport shown = iteration_report(*this, depth, 0, search_start, 0);
+      const int score = iterate(*this, depth, alpha, beta, side, shown, true);
+      // A stop seen at the pump returns no score worth showing.
+      if (stop_requested) break;
+      report_search(iteration_report(*this, depth, score, search_start, 0), line_text());
+      if (score == kSingleMove || score > kDecided || score < -kDecided) break;
+      const int centre =
+          std::clamp(score, -kInfinity + kEndlessWindow, kInfinity - kEndlessWindow);
+      alpha = centre - kEndlessWindow;
+      beta = centre + kEndlessWindow;
+      set_pv_hint(search_line);
+    }
+  } catch (const SearchAbort&) {
+    // The board stands where the search stopped; it is rebuilt below.
+  }
+  stop_helpers();
+
+  set_board(before);
+  taken_count.fill(0);
+  ply = 0;
+  recalibrate_pump();
+  ponder_active = 0;
+  human_side = side;
+  engine_side = 1 - side;
+  engine_busy = 0;
+  if (stop_requested && pending_command != 0) {
+    analysis_interrupted = 1;
+    post_deferred(pending_command);
+  }
 }
 
 }  // namespace altai

@@ -112,6 +112,14 @@ class ALTAI : public Engine {
   void show_side_to_move(int side);
   uint8_t white_to_move_shown = 1;
   uint8_t refl_tps_adv = 0;  // setting: ponder on the person's turn
+  // "Analyse continue": the game is between persons, and on each of their
+  // turns the engine analyses the position until a command stops it.
+  // mode_before_analysis is the game's type to come back to.
+  uint8_t continuous_analysis = 0;
+  int32_t mode_before_analysis = 2;
+  // The analysis holds while the game is between persons: a game of another
+  // type ends it. True while it holds.
+  bool continuous_analysis_on();
   // Side to move once the first plies moves of the record are played.
   int side_after(int plies) const;
   // Waits half of ms, letting window events run.

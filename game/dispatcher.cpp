@@ -18,6 +18,7 @@ void D_BAL::handle(int code, int32_t parameter) {
       // A move asked for before a navigation or a new game may be for the
       // side that no longer has the move: the chain goes on from the newer one.
       if (g.side_after(g.record.block.cursor) != side) break;
+      g.continuous_analysis_on();  // a game of another type has ended the analysis
       v.set_busy_cursor(true);
       g.show_side_to_move(side);
       g.start_clock(side);
@@ -34,6 +35,7 @@ void D_BAL::handle(int code, int32_t parameter) {
       // A pondering result belongs to the turn it was made for.
       g.ponder_active = 0;
       g.opponent_move = Move{};
+      if (analyse_shown_position(side)) break;
       if (g.refl_tps_adv != 0 && g.record.block.cursor >= 2 &&
           (g.game_mode == kModeEngineWhite || g.game_mode == kModeEngineBlack))
         g.ponder(1 - side);
@@ -81,6 +83,8 @@ void D_BAL::handle(int code, int32_t parameter) {
     case kCmdPaste:
       if (!deferred(code)) v.paste_on_board();
       break;
+    case kCmdAnalysisOn: analysis_on(); break;
+    case kCmdAnalysisOff: analysis_off(); break;
     case kCmdTest99:
       v.message_box(TranslateString("réception message"), TranslateString("Message 99 OK"),
                     MessageIcon::Information);
@@ -192,6 +196,47 @@ void D_BAL::move_list_double_click() {
   if (line < 0) return;
   game_.ui().prepare_redraw(true);
   game_.go_to_move(line, game_.human_side);
+}
+
+bool D_BAL::analyse_shown_position(int side) {
+  ALTAI& g = game_;
+  if (!g.continuous_analysis_on() || g.ui().setting_up()) return false;
+  // Not over a finished game, nor under a move half entered.
+  if (g.entry_allowed == 0 || g.entry_clicks != 0 || g.human_side != side) return false;
+  // The report shows this position's search only.
+  GameView& v = g.ui();
+  v.clear_eval_list();
+  for (ViewLabel l : {ViewLabel::Lbl_Note, ViewLabel::Lbl_TempsC, ViewLabel::Lbl_Prof,
+                      ViewLabel::Lbl_Vitesse, ViewLabel::Lbl_Noeuds})
+    v.set_label(l, "");
+  g.analyse_position(side);
+  return true;
+}
+
+void D_BAL::analysis_on() {
+  if (deferred(kCmdAnalysisOn)) return;
+  ALTAI& g = game_;
+  if (g.ui().setting_up()) return;
+  const int side = g.side_after(g.record.block.cursor);
+  if (g.continuous_analysis_on()) {
+    analyse_shown_position(side);
+    return;
+  }
+  g.continuous_analysis = 1;
+  g.mode_before_analysis = g.game_mode;
+  g.game_mode = kModeTwoPersons;
+  // The person's turn on the position shown, where the analysis begins.
+  if (g.record.block.cursor < kMaxGameMoves) post(kCmdHumanTurn, side);
+}
+
+void D_BAL::analysis_off() {
+  if (deferred(kCmdAnalysisOff)) return;
+  ALTAI& g = game_;
+  if (!g.continuous_analysis_on()) return;
+  g.continuous_analysis = 0;
+  g.game_mode = g.mode_before_analysis;
+  // The game goes on from the position shown: the engine plays when it is its turn.
+  if (!g.ui().setting_up()) g.next_turn(g.side_after(g.record.block.cursor));
 }
 
 }  // namespace altai

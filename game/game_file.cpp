@@ -242,7 +242,8 @@ std::string ALTAI::game_file_bytes() const {
 }
 
 bool ALTAI::save_game(const std::string& name) {
-  record.block.saved_mode = game_mode;
+  // During the analysis the game keeps the type it is played with.
+  record.block.saved_mode = continuous_analysis_on() ? mode_before_analysis : game_mode;
   record.block.white_time = elapsed[kWhite];
   record.block.black_time = elapsed[kBlack];
   const std::string bytes = game_file_bytes();
@@ -295,6 +296,7 @@ bool ALTAI::load_game_bytes(const uint8_t* data, size_t size) {
   show_clock(kWhite);
   show_clock(kBlack);
   game_mode = b.saved_mode;
+  mode_before_analysis = game_mode;
   if (game_mode == kModeEngineWhite || game_mode == kModeDemo) {
     engine_side = kWhite;
     human_side = kBlack;

@@ -65,6 +65,11 @@ int ALTAI::side_after(int plies) const {
   return plies % 2 == 0 ? start : 1 - start;
 }
 
+bool ALTAI::continuous_analysis_on() {
+  if (continuous_analysis != 0 && game_mode != kModeTwoPersons) continuous_analysis = 0;
+  return continuous_analysis != 0;
+}
+
 void ALTAI::wait(int ms) {
   using Clock = std::chrono::steady_clock;
   if (ms <= 1) return;
@@ -113,6 +118,7 @@ void ALTAI::setup_position(int mode, int side, std::string_view text) {
 
   // 4. An empty record from this position.
   game_mode = mode;
+  mode_before_analysis = mode;  // a new game's type is the one to come back to
   std::memset(&record, 0, sizeof record);
   std::memcpy(record.block.start_position, terrain.data(), kSquares);
   record.block.start_side = side;

@@ -76,6 +76,8 @@ class GameView {
   virtual void analyse_game() = 0;
   // The clipboard's text pasted on the board (a window has a clipboard).
   virtual void paste_on_board() {}
+  // True while the board is being set up by hand: no analysis starts then.
+  virtual bool setting_up() const { return false; }
 };
 
 // Shows nothing; the view of a game object nobody watches.

@@ -81,6 +81,15 @@ class D_BAL : public BAL {
   void machine_plays();   // "Machine Joue"
   void replay();          // "Revoir la partie"
   void move_list_double_click();
+  // "Analyse continue" ticked: the game between persons from the position
+  // shown, analysed there; ticked while on, the analysis of the position
+  // shown starts again. Unticked: the game's type from before it, and the
+  // turn handed over from the position shown.
+  void analysis_on();
+  void analysis_off();
+  // The endless analysis of the position shown for side, the side to move,
+  // when the analysis holds and a person may move there; false otherwise.
+  bool analyse_shown_position(int side);
 
   ALTAI& game() { return game_; }
 
@@ -114,6 +123,8 @@ enum Command : int {
   kCmdAnalyse = 25,
   kCmdGoToLine = 26,
   kCmdPaste = 30,  // a text pasted on the board
+  kCmdAnalysisOn = 27,
+  kCmdAnalysisOff = 28,
   kCmdTest99 = 99,
 };
 

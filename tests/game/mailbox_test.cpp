@@ -1,4 +1,5 @@
 // The mailbox, the busy rule of the commands and the dispatcher table.
+#include <algorithm>
 #include <cstring>
 
 #include "tests/game/flow_support.h"
@@ -47,7 +48,7 @@ TEST(Dispatcher, CodesOutsideTheTableChangeNothing) {
   const GameRecord record = f.game->record;
   const Board board = f.game->terrain;
   const auto lines = f.game->screen.lines;
-  for (const int code : {0, 4, 6, 7, 8, 9, 27, 98, 100, 1037, 0xFFFF}) f.mailbox.post(code, 1);
+  for (const int code : {0, 4, 6, 7, 8, 9, 29, 98, 100, 1037, 0xFFFF}) f.mailbox.post(code, 1);
   EXPECT_EQ(f.run(), 11);
   EXPECT_EQ(0, std::memcmp(&record, &f.game->record, sizeof record));
   EXPECT_EQ(f.game->terrain, board);
@@ -233,6 +234,8 @@ TEST(Busy, EveryGameCommandDefersItsOwnCode) {
       {&D_BAL::machine_plays, kCmdMachinePlays, false},
       {&D_BAL::replay, kCmdReplay, true},
       {&D_BAL::move_list_double_click, kCmdGoToLine, true},
+      {&D_BAL::analysis_on, kCmdAnalysisOn, false},
+      {&D_BAL::analysis_off, kCmdAnalysisOff, false},
   };
   for (const Case& c : cases) {
     Flow f;
@@ -250,6 +253,53 @@ TEST(Busy, EveryGameCommandDefersItsOwnCode) {
     EXPECT_TRUE(f.mailbox.empty()) << c.code;
     EXPECT_TRUE(f.game->screen.messages.empty()) << c.code;
   }
+}
+
+// "Analyse continue" on Black's move of a game against the engine: the game
+// goes between persons and Black's position is searched, deeper and deeper,
+// without a move; switched off from inside the search (as the window does),
+// the search stops, the game is against the engine again and the engine,
+// Black, plays from there.
+TEST(ContinuousAnalysis, SearchesTheSideToMoveThenHandsTheMoveBack) {
+  Flow f;
+  f.new_game(3);
+  ASSERT_TRUE(f.person_plays("32-28"));
+  f.run();
+  f.game->game_mode = kModeEngineBlack;
+  f.game->fixed_allocation = 1;
+  f.game->max_depth_limit = 3;
+  f.game->bib_ouvertures = 0;
+  std::vector<int> depths;
+  std::vector<std::string> first_moves;
+  f.game->on_search_info = [&](const SearchReport& r, const std::string& text) {
+    if (!f.game->continuous_analysis) return;
+    depths.push_back(r.depth);
+    first_moves.push_back(text.substr(0, text.find(' ')));
+    if (r.depth >= 6) f.mailbox.analysis_off();
+  };
+  f.mailbox.analysis_on();
+  EXPECT_EQ(f.game->game_mode, kModeTwoPersons);
+  f.run();
+
+  ASSERT_GE(depths.size(), 5u);
+  EXPECT_EQ(depths.front(), 2);
+  EXPECT_TRUE(std::is_sorted(depths.begin(), depths.end()));
+  Flow referee;
+  referee.new_game(3);
+  ASSERT_TRUE(referee.person_plays("32-28"));
+  referee.run();
+  std::vector<std::string> black_moves;
+  for (int i = 0; i < referee.game->entry_count; ++i)
+    black_moves.push_back(move_text(referee.game->move_list(0)[i]));
+  for (const std::string& m : first_moves)
+    EXPECT_NE(std::find(black_moves.begin(), black_moves.end(), m), black_moves.end()) << m;
+  // Then the engine's move for Black, and White's turn for the person.
+  EXPECT_EQ(f.game->continuous_analysis, 0);
+  EXPECT_EQ(f.game->game_mode, kModeEngineBlack);
+  EXPECT_EQ(f.game->record.block.cursor, 2);
+  EXPECT_EQ(f.game->human_side, kWhite);
+  EXPECT_EQ(f.game->engine_busy, 0);
+  EXPECT_TRUE(f.mailbox.empty());
 }
 
 TEST(MachinePlays, TakesTheSideToMoveExceptInTheDemonstration) {
