@@ -192,11 +192,13 @@ class Engine : public BoardState {
   // sort swapping whole records, a later record taken only when its score is
   // strictly greater.
   void sort_moves(int p);
-  // The ordering scores of order_moves alone, and one step of the sort: the
-  // first greatest of entries i..n-1 swapped into place i. True when i..n-1
-  // was already in order, so that no later step would change anything.
-  void score_moves(int p, const TtEntry* entry, int child_kind);
+  // One step of the sort: the first greatest of entries i..n-1 swapped into
+  // place i. True when i..n-1 was already in order, so that no later step
+  // would change anything.
   bool select_move(int p, int i);
+  // The ordering scores of order_moves (list p holding at least one move)
+  // and the first step of its sort, select_move(p, 0), with its result.
+  bool score_moves(int p, const TtEntry* entry, int child_kind);
   void store_killer(const Move& move, int p);
   // Empties the killers, both history tables, root_moves and the hints.
   void clear_search_tables();
@@ -229,16 +231,27 @@ class Engine : public BoardState {
   volatile uint8_t stop_requested = 0;  // stop request of a pondering search
   // Per ply 1..101 the last two different moves that cut off, newest first.
   std::array<std::array<Move, 2>, kPlies + 1> killer_moves{};
-  // [origin][destination] quiet moves that cut off / were searched without.
+  // [origin][destination] quiet moves that cut off / were searched without,
+  // and the ordering score they give: good * 30 / tried, or good when never
+  // tried. Changed only through the functions below, which keep the score.
   std::array<std::array<uint32_t, 51>, 51> history_good{};
   std::array<std::array<uint32_t, 51>, 51> history_tried{};
+  std::array<std::array<int32_t, 51>, 51> history_score{};
+  void clear_history();
+  void set_history(int from, int to, uint32_t good, uint32_t tried) {
+    history_good[from][to] = good;
+    history_tried[from][to] = tried;
+    history_score[from][to] = static_cast<int32_t>(tried != 0 ? good * 30 / tried : good);
+  }
   std::array<Move, kPlies> pv_hint{};        // [ply] line of the last iteration
   std::array<int32_t, kPlies> capture_depth{};  // [ply] longest_capture there
   std::array<Move, kMoveListCapacity> root_moves{};
   int32_t root_count = 0;
   uint8_t root_ready = 0;
-  // Ordering score of each entry of each move list.
-  std::array<std::array<int32_t, kMoveListCapacity>, kPlies> order_scores{};
+  // Ordering score of each entry of each move list; rows longer than a list
+  // by two cache lines, so that the rows of successive plies begin on
+  // different cache sets.
+  std::array<std::array<int32_t, kMoveListCapacity + 32>, kPlies> order_scores{};
   // The line each node hands to its children, by the children's ply.
   std::array<PvLine, kPlies + 1> child_lines{};
   // ==== end Search ====

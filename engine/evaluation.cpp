@@ -37,6 +37,43 @@ int line_length(const Board& terrain, int from, int start, int d, uint8_t code) 
   return n;
 }
 
+// The safety and chain terms work on square sets spread out by a gap bit
+// after every ten squares (index s at bit s + s / 10). A step in a direction
+// is then one shift: up-right >> 5, up-left >> 6, down-right << 6, down-left
+// << 5, and a step off the board lands on a gap bit or beyond bit 53, never
+// on a square. Counts are the same in either form.
+namespace spread {
+
+constexpr uint64_t of(uint64_t x) {
+  constexpr uint64_t kTen = 0x3FF;
+  return (x & kTen) | (x & kTen << 10) << 1 | (x & kTen << 20) << 2 | (x & kTen << 30) << 3 |
+         (x & kTen << 40) << 4;
+}
+inline constexpr uint64_t kBoard = of(bits::kBoard);
+
+template <int D>
+constexpr uint64_t step(uint64_t x) {
+  if constexpr (D == kUpRight) return x >> 5;
+  else if constexpr (D == kUpLeft) return x >> 6;
+  else if constexpr (D == kDownRight) return x << 6;
+  else return x << 5;
+}
+
+constexpr bool steps_match_board() {
+  for (int s = 0; s < kSquares; ++s) {
+    const uint64_t b = uint64_t{1} << s;
+    if ((step<0>(of(b)) & kBoard) != of(bits::step<0>(b)) ||
+        (step<1>(of(b)) & kBoard) != of(bits::step<1>(b)) ||
+        (step<2>(of(b)) & kBoard) != of(bits::step<2>(b)) ||
+        (step<3>(of(b)) & kBoard) != of(bits::step<3>(b)))
+      return false;
+  }
+  return true;
+}
+static_assert(steps_match_board());
+
+}  // namespace spread
+
 // Behind and front direction of a man's two diagonals, per colour: white
 // looks back down-left and down-right, black up-left and up-right.
 constexpr int kSafetyDirections[2][2][2] = {
@@ -47,33 +84,38 @@ constexpr int kSafetyDirections[2][2][2] = {
 // man_safety summed over every man in `men` for one diagonal, B the
 // direction behind (the front is the opposite one). For a set S, the men
 // whose square behind lies in S are step<F>(S), those whose square in front
-// lies in S are step<B>(S).
+// lies in S are step<B>(S). Every set is spread; men, own and enemy hold
+// squares only, so each step's gap bits fall away in the intersections.
 template <int B>
 int safety_diagonal(uint64_t men, uint64_t own, uint64_t enemy, uint64_t empty) {
   constexpr int F = 3 - B;
-  const uint64_t behind_empty = men & bits::step<F>(empty);
+  const uint64_t behind_empty = men & spread::step<F>(empty);
   int total = -20 * bits::count(behind_empty) -
-              52 * bits::count(behind_empty & bits::step<B>(enemy));
+              52 * bits::count(behind_empty & spread::step<B>(enemy));
 
   // Men with the square behind off the board or occupied, on squares 11-40,
   // facing at least one enemy man: 10 x (e - 1 - o).
-  const uint64_t lined = men & ~bits::step<F>(empty) & eval::kSafetyLineZone;
-  const uint64_t facing = lined & bits::step<B>(enemy);
+  constexpr uint64_t kLineZone = spread::of(eval::kSafetyLineZone);
+  const uint64_t lined = men & ~spread::step<F>(empty) & kLineZone;
+  const uint64_t facing = lined & spread::step<B>(enemy);
   if (facing == 0) return total;
   // Follow the lines from the facing men only, one square a round: the
   // k-th round counts the men whose line reaches k squares.
   int sum = 0;
-  for (uint64_t line = enemy & bits::step<F>(enemy & bits::step<F>(facing)); line != 0;
-       line = enemy & bits::step<F>(line))
+  for (uint64_t line = enemy & spread::step<F>(enemy & spread::step<F>(facing)); line != 0;
+       line = enemy & spread::step<F>(line))
     sum += bits::count(line);  // e - 1
-  for (uint64_t line = own & bits::step<B>(facing); line != 0; line = own & bits::step<B>(line))
+  for (uint64_t line = own & spread::step<B>(facing); line != 0;
+       line = own & spread::step<B>(line))
     sum -= bits::count(line);  // o
   return total + 10 * sum;
 }
 
-// Sum of man_safety over the men of one colour on squares 6-45.
+// Sum of man_safety over the men of one colour on squares 6-45; the sets
+// spread.
 int safety_total(uint64_t own, uint64_t enemy, uint64_t empty, int colour) {
-  const uint64_t men = own & eval::kSafetyZone;
+  constexpr uint64_t kZone = spread::of(eval::kSafetyZone);
+  const uint64_t men = own & kZone;
   if (colour == kWhite)
     return safety_diagonal<kDownLeft>(men, own, enemy, empty) +
            safety_diagonal<kDownRight>(men, own, enemy, empty);
@@ -85,22 +127,25 @@ inline bool all(uint64_t set, uint64_t pattern) { return (set & pattern) == patt
 
 // The chain rows of one side that hold: its men on three squares in a line
 // forward from a row's anchor; `facing` marks the anchors whose facing
-// square holds an enemy man.
+// square holds an enemy man. The sets spread.
 template <int Side>
 int side_chains(uint64_t men, uint64_t facing) {
   // Back directions of the two forward lines (right, left).
   constexpr int kBack0 = Side == kWhite ? kDownLeft : kUpLeft;
   constexpr int kBack1 = Side == kWhite ? kDownRight : kUpRight;
-  const auto& lines = eval::kChainLines;
-  const uint64_t line0 = men & bits::step<kBack0>(men & bits::step<kBack0>(men));
-  const uint64_t line1 = men & bits::step<kBack1>(men & bits::step<kBack1>(men));
-  const uint64_t anchors0 = line0 & lines.anchors[Side][0];
-  const uint64_t anchors1 = line1 & lines.anchors[Side][1];
+  constexpr uint64_t kAnchors0 = spread::of(eval::kChainLines.anchors[Side][0]);
+  constexpr uint64_t kAnchors1 = spread::of(eval::kChainLines.anchors[Side][1]);
+  constexpr uint64_t kLong0 = spread::of(eval::kChainLines.long_bonus[Side][0]);
+  constexpr uint64_t kLong1 = spread::of(eval::kChainLines.long_bonus[Side][1]);
+  const uint64_t line0 = men & spread::step<kBack0>(men & spread::step<kBack0>(men));
+  const uint64_t line1 = men & spread::step<kBack1>(men & spread::step<kBack1>(men));
+  const uint64_t anchors0 = line0 & kAnchors0;
+  const uint64_t anchors1 = line1 & kAnchors1;
   // One anchor may start a line each way: count the two directions apart.
   using namespace eval;
   return kChainBonus * (bits::count(anchors0) + bits::count(anchors1)) +
-         (kChainLongBonus - kChainBonus) * (bits::count(anchors0 & lines.long_bonus[Side][0]) +
-                                            bits::count(anchors1 & lines.long_bonus[Side][1])) +
+         (kChainLongBonus - kChainBonus) * (bits::count(anchors0 & kLong0) +
+                                            bits::count(anchors1 & kLong1)) +
          kChainExtra * (bits::count(anchors0 & facing) + bits::count(anchors1 & facing));
 }
 
@@ -210,10 +255,10 @@ int Engine::man_safety(int square, int colour) const {
 }
 
 int Engine::man_safety_sum() const {
-  const uint64_t wm = piece_sets[kWhiteMan];
-  const uint64_t bm = piece_sets[kBlackMan];
-  const uint64_t empty =
-      bits::kBoard & ~(wm | bm | piece_sets[kWhiteKing] | piece_sets[kBlackKing]);
+  const uint64_t wm = spread::of(piece_sets[kWhiteMan]);
+  const uint64_t bm = spread::of(piece_sets[kBlackMan]);
+  const uint64_t empty = spread::kBoard & ~(wm | bm |
+                                            spread::of(piece_sets[kWhiteKing] | piece_sets[kBlackKing]));
   return safety_total(wm, bm, empty, kWhite) - safety_total(bm, wm, empty, kBlack);
 }
 
@@ -242,11 +287,16 @@ int Engine::formation_score() const {
       score -= std::min(15 * (w - 3), 600);
   }
 
+  // Unrolled, each row's masks are constants; a row applies when none of
+  // its squares lacks its man, one test for both patterns.
+  const uint64_t not_wm = ~wm;
+  const uint64_t not_bm = ~bm;
+#pragma GCC unroll 10
   for (const FormationRow& row : kFormationTable) {
     const bool white = row.side == kWhite;
     const uint64_t own = white ? wm : bm;
     const uint64_t enemy = white ? bm : wm;
-    if (!all(own, row.own) || !all(enemy, row.enemy)) continue;
+    if (((white ? not_wm : not_bm) & row.own) | ((white ? not_bm : not_wm) & row.enemy)) continue;
     const int v = 5 * (bits::count(enemy & row.enemy_counted) - bits::count(own & row.own_counted));
     score += white ? v : -v;
   }
@@ -254,9 +304,10 @@ int Engine::formation_score() const {
 }
 
 int Engine::chain_score() const {
-  const uint64_t wm = piece_sets[kWhiteMan];
-  const uint64_t bm = piece_sets[kBlackMan];
-  return side_chains<kWhite>(wm, (bm << 20) & bits::kBoard) - side_chains<kBlack>(bm, wm >> 20);
+  const uint64_t wm = spread::of(piece_sets[kWhiteMan]);
+  const uint64_t bm = spread::of(piece_sets[kBlackMan]);
+  // The facing square is four rows on: 20 squares, 22 bits spread.
+  return side_chains<kWhite>(wm, bm << 22) - side_chains<kBlack>(bm, wm >> 22);
 }
 
 int Engine::evaluate(int ply_from_root, int side) {

@@ -93,8 +93,7 @@ void Engine::ponder(int side) {
   root_ready = 0;
   prepare_evaluation(*this);
   tt_clear();
-  for (auto& row : history_good) row.fill(0);
-  for (auto& row : history_tried) row.fill(0);
+  clear_history();
   compute_key();
   save_root_undo(*this);
   game_plies += 2;

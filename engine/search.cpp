@@ -83,11 +83,16 @@ void Engine::clear_search_tables() {
   Move empty{};
   empty.from = kEmptySlot;
   for (auto& k : killer_moves) k = {empty, empty};
-  for (auto& row : history_good) row.fill(0);
-  for (auto& row : history_tried) row.fill(0);
+  clear_history();
   pv_hint.fill(empty);
   root_count = 0;
   root_ready = 0;
+}
+
+void Engine::clear_history() {
+  for (auto& row : history_good) row.fill(0);
+  for (auto& row : history_tried) row.fill(0);
+  for (auto& row : history_score) row.fill(0);
 }
 
 void Engine::set_pv_hint(const PvLine& line) {
@@ -158,39 +163,66 @@ void Engine::sort_moves(int p) {
     if (select_move(p, i)) return;
 }
 
-void Engine::score_moves(int p, const TtEntry* entry, int child_kind) {
+namespace {
+// Origin and destination of a move as one number; 99 (an empty slot) as the
+// origin matches no move.
+inline uint32_t ends(int from, int to) { return static_cast<uint32_t>(from) | static_cast<uint32_t>(to) << 8; }
+inline uint32_t ends(const Move& m) {
+  uint16_t e;
+  std::memcpy(&e, &m.from, sizeof e);  // from, then to
+  return e;
+}
+constexpr uint32_t kNoEnds = kEmptySlot;
+}  // namespace
+
+bool Engine::score_moves(int p, const TtEntry* entry, int child_kind) {
   const int n = move_count(p);
-  const Move* list = move_list(p);
+  Move* list = move_list(p);
   int32_t* score = order_scores[static_cast<size_t>(p)].data();
-  // Empty slots carry origin 99 and match no move.
-  const int table_from = entry != nullptr ? entry->from : kEmptySlot;
-  const int table_to = entry != nullptr ? entry->to : kEmptySlot;
-  const Move& hint = pv_hint[static_cast<size_t>(p)];
-  const int hint_from = child_kind == 0 ? hint.from : kEmptySlot;
-  const Move& k1 = killer_moves[static_cast<size_t>(p)][0];
-  const Move& k2 = killer_moves[static_cast<size_t>(p)][1];
-  for (int i = 0; i < n; ++i) {
-    const Move& m = list[i];
-    if (m.from == table_from && m.to == table_to) {
-      score[i] = kTableMoveScore;
-    } else if (m.from == hint_from && m.to == hint.to) {
-      score[i] = kHintScore;
-    } else if (same_ends(m, k1)) {
-      score[i] = kKiller1Score;
-    } else if (same_ends(m, k2)) {
-      score[i] = kKiller2Score;
-    } else {
-      const uint32_t good = history_good[m.from][m.to];
-      const uint32_t tried = history_tried[m.from][m.to];
-      score[i] = static_cast<int32_t>(tried != 0 ? good * 30 / tried : good);
+  const uint32_t table = entry != nullptr ? ends(entry->from, entry->to) : kNoEnds;
+  const uint32_t hint = child_kind == 0 ? ends(pv_hint[static_cast<size_t>(p)]) : kNoEnds;
+  const uint32_t k1 = ends(killer_moves[static_cast<size_t>(p)][0]);
+  const uint32_t k2 = ends(killer_moves[static_cast<size_t>(p)][1]);
+  const auto value = [&](const Move& m) -> int32_t {
+    const uint32_t e = ends(m);
+    if (e == table) return kTableMoveScore;
+    if (e == hint) return kHintScore;
+    if (e == k1) return kKiller1Score;
+    if (e == k2) return kKiller2Score;
+    return history_score[m.from][m.to];
+  };
+  // The first step of the sort as the scores are written: the first
+  // greatest, and whether the list is in order already.
+  int32_t previous = value(list[0]);
+  score[0] = previous;
+  int best = 0;
+  int32_t best_score = previous;
+  bool descending = true;
+  for (int i = 1; i < n; ++i) {
+    const int32_t v = value(list[i]);
+    score[i] = v;
+    descending &= v <= previous;
+    if (v > best_score) {
+      best = i;
+      best_score = v;
     }
+    previous = v;
   }
+  if (best != 0) {
+    const Move m = list[0];
+    list[0] = list[best];
+    list[best] = m;
+    score[best] = score[0];
+    score[0] = best_score;
+  }
+  return descending;
 }
 
 void Engine::order_moves(int p, const TtEntry* entry, int child_kind) {
-  if (move_count(p) < 2) return;
-  score_moves(p, entry, child_kind);
-  sort_moves(p);
+  const int n = move_count(p);
+  if (n < 2 || score_moves(p, entry, child_kind)) return;
+  for (int i = 1; i < n - 1; ++i)
+    if (select_move(p, i)) return;
 }
 
 int Engine::quiescence(int ply, int alpha, int beta, int side, PvLine& line) {
@@ -327,13 +359,13 @@ int Engine::search(int ply, int depth, int alpha, int beta, int side, int last_k
     if (ply >= 2 && budget - n > 0)
       prefetch_children(tt_tables[1 - side], terrain, position_key[1], move_list(ply), n);
     // The selection sort of order_moves places move i knowing only moves
-    // 0..i-1, so its steps can wait until move i is wanted: a cutoff then
-    // spares the rest. Multi-cut trials and re-sorts need the whole order.
+    // 0..i-1, so its steps after the first can wait until move i is wanted:
+    // a cutoff then spares the rest. Multi-cut trials and re-sorts need the
+    // whole order.
     if (multi_cut) {
       order_moves(ply, entry, child_kind);
     } else if (n >= 2) {
-      score_moves(ply, entry, child_kind);
-      sorted = false;
+      sorted = score_moves(ply, entry, child_kind);
     }
     capture_depth[static_cast<size_t>(ply)] = longest_capture;
   }
@@ -412,7 +444,7 @@ int Engine::search(int ply, int depth, int alpha, int beta, int side, int last_k
   int scout = beta;
   int searched = 0;
   for (int i = 0; i < n; ++i) {
-    if (!sorted && i < n - 1) sorted = select_move(ply, i);
+    if (!sorted && i > 0 && i < n - 1) sorted = select_move(ply, i);
     const Move& m = list[i];
     if (futile && !extends(m, terrain[m.from])) continue;
     const int kind_m = make_move(m, side, ply);
@@ -445,7 +477,8 @@ int Engine::search(int ply, int depth, int alpha, int beta, int side, int last_k
           // 15. Cutoff.
           store_killer(m, ply);
           if (ply >= 3) tt_store_node(entry, score, m, game_plies + ply + depth, kBoundLower, side);
-          if (kind_m == 0) ++history_good[m.from][m.to];
+          if (kind_m == 0)
+            set_history(m.from, m.to, history_good[m.from][m.to] + 1, history_tried[m.from][m.to]);
           return score;
         }
         bound = kBoundExact;
@@ -454,7 +487,8 @@ int Engine::search(int ply, int depth, int alpha, int beta, int side, int last_k
       best = score;
       best_move = &m;
     }
-    if (kind_m == 0) ++history_tried[m.from][m.to];
+    if (kind_m == 0)
+      set_history(m.from, m.to, history_good[m.from][m.to], history_tried[m.from][m.to] + 1);
     scout = alpha + 1;
   }
 

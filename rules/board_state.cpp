@@ -4,7 +4,7 @@
 
 namespace altai {
 
-BoardState::BoardState() : move_lists_(new Move[static_cast<size_t>(kPlies) * kMoveListCapacity]()) {
+BoardState::BoardState() : move_lists_(new Move[static_cast<size_t>(kPlies) * kMoveListStride]()) {
   fill_tempo_table(tempo_table);
   fill_square_table(square_table, phase);
   set_board(Board{});

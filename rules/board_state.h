@@ -21,6 +21,10 @@ inline constexpr int kPlies = 101;  // move lists and undo records per ply 0..10
 // kings taking 14 pieces); the recorder checks the bound so that no position,
 // however odd, writes past a list, and sets list_overflow when it drops one.
 inline constexpr int kMoveListCapacity = 1024;
+// Distance between the starts of two lists: a few entries more than the
+// capacity, so that the lists of successive plies begin on different cache
+// sets (at 1024 entries every list would start on the same one).
+inline constexpr int kMoveListStride = kMoveListCapacity + 32;
 
 // Per-ply record written by make_move and read by unmake_move.
 struct UndoRecord {
@@ -81,9 +85,9 @@ class BoardState {
   int find_move(int side, int origin, int destination);
 
   // --- Move lists -------------------------------------------------------------
-  Move* move_list(int p) { return &move_lists_[static_cast<size_t>(p) * kMoveListCapacity]; }
+  Move* move_list(int p) { return &move_lists_[static_cast<size_t>(p) * kMoveListStride]; }
   const Move* move_list(int p) const {
-    return &move_lists_[static_cast<size_t>(p) * kMoveListCapacity];
+    return &move_lists_[static_cast<size_t>(p) * kMoveListStride];
   }
   int move_count(int p) const { return move_counts_[static_cast<size_t>(p)]; }
 

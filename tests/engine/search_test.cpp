@@ -413,9 +413,8 @@ TEST(Search, OrderingPutsTableMoveHintKillersThenHistoryFirst) {
   g->pv_hint[p] = make(32, 27);
   g->store_killer(make(34, 30), p);
   g->store_killer(make(33, 28), p);                         // now first, 34-30 second
-  g->history_good[square_index(35)][square_index(30)] = 7;  // 7 * 30 / 10 = 21
-  g->history_tried[square_index(35)][square_index(30)] = 10;
-  g->history_good[square_index(34)][square_index(29)] = 5;  // never tried: 5
+  g->set_history(square_index(35), square_index(30), 7, 10);  // 7 * 30 / 10 = 21
+  g->set_history(square_index(34), square_index(29), 5, 0);   // never tried: 5
   g->order_moves(p, &entry, 0);
   std::vector<std::string> order;
   for (int i = 0; i < 6; ++i) order.push_back(move_text(g->move_list(p)[i]));
