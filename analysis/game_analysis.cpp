@@ -211,6 +211,11 @@ std::string report_text(const ALTAI& game, const AnalysisOptions& options,
   r += T("Pour Altai : un pion vaut 1 point, le gain ou la perte de la partie vaut +/- 33 "
          "points<br></i>") +
        "\n";
+  if (!outcome.graph.empty())
+    r += "<br>\n" +
+         evaluation_graph_svg(outcome.graph, game.record.block.move_count,
+                              game.record.block.start_side) +
+         "<br>\n";
   r += "<hr style=\"width: 100%; height: 2px;\">\n";
   for (const std::string& f : fragments) r += f + "\n";
   r += "\n\n</body>\n</html>\n";
@@ -327,6 +332,8 @@ AnalysisOutcome analyse_game_record(ALTAI& game, const AnalysisOptions& options,
         fragment += format(translated_format("Evalué à %+8.2f points, profondeur %d :").c_str(),
                            sp / 600.0, sp_depth);
         fragment.append(" ").append(line_of(played_line)).append("\n");
+        outcome.graph.push_back({k, (k + b) / 2 + 1, mover, mover == kWhite ? sp : -sp, 0,
+                                 played_text});
         // The opponent played the reply the engine expected.
         if (played_line.count >= 2 && k + 1 < count && fragments.size() >= 2 &&
             same_ends(played_line.moves[1], game.record.moves[k + 1]))
@@ -349,6 +356,7 @@ AnalysisOutcome analyse_game_record(ALTAI& game, const AnalysisOptions& options,
         } else if (sb > sp) {
           const int marker = sb - sp <= kSmallMistake ? 1 : 2;
           outcome.markers[static_cast<size_t>(k)] = marker;
+          outcome.graph.back().marker = marker;
           if (marker == 1) {
             fragment = format("<a name=\"coup%d\"></a>\n", k) + fragment;
           } else {
@@ -393,6 +401,7 @@ AnalysisOutcome analyse_game_record(ALTAI& game, const AnalysisOptions& options,
   }
 
   // 8-9. The report.
+  std::reverse(outcome.graph.begin(), outcome.graph.end());  // walked from the end
   if (!failed) {
     outcome.report_path = join_path(options.folder, kReportFileName);
     const Board start = start_board(game);

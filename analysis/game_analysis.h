@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/evaluation_graph.h"
 #include "game/altai.h"
 #include "pdn/pdn_writer.h"
 
@@ -68,12 +69,16 @@ struct AnalysisOutcome {
   // Per move of the record: 0 plain, 1 better move within kSmallMistake
   // units, 2 better move beyond.
   std::vector<int> markers;
+  // The judged moves that were searched, in game order.
+  std::vector<GraphPoint> graph;
 };
 
 // Runs the analysis of game's record (the window's steps after its dialogs):
 // game mode 3, the walk from the end with two analyse_move searches per
 // move of options.side, the report written into options.folder (replacing
-// one there), then the mode restored and the game at its end again.
+// one there), then the mode restored and the game at its end again. The
+// report holds the evaluation graph after its introduction when any move
+// was searched.
 // Failures are told through view.message; pondering is off meanwhile.
 AnalysisOutcome analyse_game_record(ALTAI& game, const AnalysisOptions& options,
                                     AnalysisView& view);

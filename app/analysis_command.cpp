@@ -132,6 +132,7 @@ void Analyserlapartie1Click(ALTAIER& game, TForm1* form) {
   game.ALTAIER::refl_tps_adv = saved_pondering;
   game.board_flipped = saved_flipped;
   game.refresh_board();
+  form->show_evaluation_graph(outcome.graph);
   if (!outcome.written) return;
   view.message(TranslateString("L'analyse de Altai est terminée") + "\n\n" +
                TranslateString("Voir le fichier ANALYSE.HTML"));

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pdn/game_header.h"
 #include "rules/board.h"
@@ -25,6 +26,7 @@
 
 class ALTAIER;
 class BoardView;
+class EvaluationGraph;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -47,6 +49,7 @@ class TLabelRelief;
 namespace altai {
 class D_BAL;
 class DxpLink;
+struct GraphPoint;
 }
 
 class TForm1 : public QMainWindow {
@@ -130,6 +133,11 @@ class TForm1 : public QMainWindow {
   void engine_dialog();
   // Page 2 of the notebook with the set-up begun (command 19, the engine idle).
   void show_setup_page();
+  // After a game analysis: its points on the "Graphique" page (added to the
+  // notebook by the first analysis), shown.
+  void show_evaluation_graph(const std::vector<altai::GraphPoint>& points);
+  // A point of the graph clicked: the position after plies moves.
+  void GraphiqueClick(int plies);
 
   // The clipboard on the board (form1_clipboard.cpp). Ctrl+C copies the game
   // as PDN text, Ctrl+Shift+C the position shown as a FEN value; Ctrl+V
@@ -206,6 +214,8 @@ class TForm1 : public QMainWindow {
   QComboBox* CbxTypeMatch;
   QPushButton* Button3;  // hidden
   QPushButton *Button2, *Button4;  // hidden ("Set Coups")
+  // "Graphique", null until the first analysis.
+  EvaluationGraph* Graphique = nullptr;
 
   TLabelRelief *LabelRelief4, *LabelRelief5;
   QLabel* Panel2;  // status strip, hidden

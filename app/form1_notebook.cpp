@@ -17,9 +17,11 @@
 
 #include "app/altaier.h"
 #include "app/board_view.h"
+#include "app/evaluation_graph.h"
 #include "app/form_style.h"
 #include "app/window_glyphs.h"
 #include "game/mailbox.h"
+#include "support/language.h"
 
 using namespace altai;
 
@@ -266,4 +268,23 @@ void TForm1::show_setup_page() {
   const QSignalBlocker block(TabbedNotebook1);
   TabbedNotebook1->setCurrentIndex(2);
   current_page_ = 2;
+}
+
+void TForm1::show_evaluation_graph(const std::vector<GraphPoint>& points) {
+  if (!Graphique) {
+    Graphique = new EvaluationGraph(*game_);
+    Graphique->setObjectName(QStringLiteral("Graphique"));
+    Graphique->on_point_clicked = [this](int plies) { GraphiqueClick(plies); };
+    // Room for a fourth tab beside the three titles.
+    TabbedNotebook1->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 1px; }"));
+    const int page = TabbedNotebook1->addTab(Graphique, graph_tab_icon(), QString());
+    TabbedNotebook1->setTabToolTip(page, QString::fromStdString(TranslateString("Graphique")));
+  }
+  Graphique->set_analysis(points);
+  TabbedNotebook1->setCurrentWidget(Graphique);
+}
+
+void TForm1::GraphiqueClick(int plies) {
+  mailbox_->ply_target = plies;  // for a run held until the work under way ends
+  command(kCmdGoToPly, [this, plies] { mailbox_->go_to_ply(plies); });
 }

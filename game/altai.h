@@ -94,6 +94,9 @@ class ALTAI : public Engine {
   // To the position before line's move of the move list for the person
   // playing person_side (line 0 is the first).
   int go_to_move(int line, int person_side);
+  // To the position after the first plies moves of the record; the move
+  // goes to the side to move there only when a person plays it.
+  int go_to_ply(int plies);
   // Replays the record from its start, showing each move and pausing half of
   // replay_delay after it, until the end or user_stop; then next_turn.
   void replay_game();

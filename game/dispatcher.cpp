@@ -85,6 +85,7 @@ void D_BAL::handle(int code, int32_t parameter) {
       break;
     case kCmdAnalysisOn: analysis_on(); break;
     case kCmdAnalysisOff: analysis_off(); break;
+    case kCmdGoToPly: go_to_ply(ply_target); break;
     case kCmdTest99:
       v.message_box(TranslateString("réception message"), TranslateString("Message 99 OK"),
                     MessageIcon::Information);
@@ -237,6 +238,17 @@ void D_BAL::analysis_off() {
   g.game_mode = g.mode_before_analysis;
   // The game goes on from the position shown: the engine plays when it is its turn.
   if (!g.ui().setting_up()) g.next_turn(g.side_after(g.record.block.cursor));
+}
+
+void D_BAL::go_to_ply(int plies) {
+  ply_target = plies;
+  if (game_.engine_busy != 0) {
+    game_.defer(kCmdGoToPly);
+    game_.ponder_active = 0;
+    return;
+  }
+  game_.ui().prepare_redraw(true);
+  game_.go_to_ply(plies);
 }
 
 }  // namespace altai

@@ -298,6 +298,22 @@ int ALTAI::go_to_move(int line, int person_side) {
   return arrive(*this, target, true, true);
 }
 
+int ALTAI::go_to_ply(int plies) {
+  // Handing the move to the engine would play from there and cut the record.
+  const int side = side_after(std::clamp(plies, 0, record.block.move_count));
+  const bool person = game_mode == kModeTwoPersons ||
+                      (game_mode == kModeEngineWhite && side == kBlack) ||
+                      (game_mode == kModeEngineBlack && side == kWhite);
+  const int reached = arrive(*this, plies, true, person);
+  // Nobody's turn otherwise: the moves of the position left cannot be
+  // entered, and "Machine Joue" plays the side shown.
+  if (!person) {
+    entry_allowed = 0;
+    show_side_to_move(side);
+  }
+  return reached;
+}
+
 void ALTAI::replay_game() {
   user_stop = 0;
   Board start;

@@ -90,6 +90,9 @@ class D_BAL : public BAL {
   // The endless analysis of the position shown for side, the side to move,
   // when the analysis holds and a person may move there; false otherwise.
   bool analyse_shown_position(int side);
+  // A point of the evaluation graph: the position after plies moves.
+  void go_to_ply(int plies);
+  int32_t ply_target = 0;  // kept for the run after a deferral
 
   ALTAI& game() { return game_; }
 
@@ -125,6 +128,7 @@ enum Command : int {
   kCmdPaste = 30,  // a text pasted on the board
   kCmdAnalysisOn = 27,
   kCmdAnalysisOff = 28,
+  kCmdGoToPly = 31,  // a point of the evaluation graph
   kCmdTest99 = 99,
 };
 

@@ -288,6 +288,91 @@ TEST_F(GameAnalysis, ReportBytesLatin1CrLfAndTranslated) {
   lang::clear();
 }
 
+// The graph: a point per searched move (the forced capture has none), the
+// score from White's side, the report the same on a second run.
+TEST_F(GameAnalysis, GraphPointsOfTheSearchedMoves) {
+  struct Case {
+    int side;
+    std::vector<int> plies;
+  } cases[] = {
+      {kWhite, {0, 4}},  // 28x19 at 2 is forced
+      {kBlack, {1, 3, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.side);
+    options.side = c.side;
+    // The mover's scores: a database win first, a man down last.
+    script = {{{c.plies.front(), 1}, {20000, {}}}, {{c.plies.back(), 1}, {-700, {}}},
+              {{c.plies.back(), 0}, {0, {"33-28"}}}};
+    play(kWhite, kInitial, kFourMoves);
+    const AnalysisOutcome out = run();
+    ASSERT_TRUE(out.written);
+    ASSERT_EQ(out.graph.size(), c.plies.size());
+    const int sign = c.side == kWhite ? 1 : -1;
+    for (size_t i = 0; i < c.plies.size(); ++i) {
+      EXPECT_EQ(out.graph[i].ply, c.plies[i]);
+      EXPECT_EQ(out.graph[i].number, c.plies[i] / 2 + 1);
+      EXPECT_EQ(out.graph[i].mover, c.side);
+      EXPECT_EQ(out.graph[i].move, kFourMoves[static_cast<size_t>(c.plies[i])]);
+    }
+    EXPECT_EQ(out.graph.front().score, sign * 20000);
+    EXPECT_EQ(out.graph.back().score, sign * -700);
+    EXPECT_EQ(out.graph.back().marker, 2);  // 700 units better: ringed and linked
+    const std::string r = report();
+    const std::string svg = evaluation_graph_svg(out.graph, 6, kWhite);
+    // After the introduction, before the verdicts.
+    const size_t at = r.find("<br>\n" + svg + "<br>\n<hr style=");
+    ASSERT_NE(at, std::string::npos) << r;
+    EXPECT_LT(r.find("points<br></i>\n"), at);
+    EXPECT_NE(svg.find("<a href=\"#coup" + std::to_string(c.plies.back()) + "\"><circle"),
+              std::string::npos);
+    const std::string first = report_bytes();
+    ASSERT_TRUE(run().written);
+    EXPECT_EQ(report_bytes(), first);
+  }
+  // Nothing searched, no graph: the report as before.
+  std::string text(50, 'e');
+  text[31] = 'w';
+  text[26] = 'z';
+  text[2] = 'z';
+  options.side = kWhite;
+  play(kWhite, text, {"32x21", "03-08"});
+  const AnalysisOutcome out = run();
+  EXPECT_TRUE(out.graph.empty());
+  EXPECT_EQ(report().find("<svg"), std::string::npos);
+}
+
+// The SVG's circles: one per point in game order, y clipped at +/- 5 points
+// and linear inside, x growing with the moves played.
+TEST(EvaluationGraphSvg, PointsClippedAndInOrder) {
+  const int scores[] = {20000, 3000, 0, -600, -3000, -20000};
+  std::vector<GraphPoint> points;
+  for (int i = 0; i < 6; ++i)
+    points.push_back({2 * i, i + 1, kWhite, scores[i], 0, "32-28"});
+  const std::string svg = evaluation_graph_svg(points, 12, kWhite);
+  std::vector<int> xs, ys;
+  for (size_t at = svg.find("<circle"); at != std::string::npos; at = svg.find("<circle", at + 1)) {
+    const size_t end = svg.find('>', at);
+    if (svg.compare(end, 8, "><title>") != 0) continue;  // the legend's
+    const std::string c = svg.substr(at, end - at);
+    xs.push_back(std::stoi(c.substr(c.find("cx=\"") + 4)));
+    ys.push_back(std::stoi(c.substr(c.find("cy=\"") + 4)));
+  }
+  ASSERT_EQ(ys.size(), 6u);
+  for (size_t i = 1; i < 6; ++i) EXPECT_GT(xs[i], xs[i - 1]);
+  EXPECT_EQ(ys[0], ys[1]);
+  EXPECT_EQ(ys[4], ys[5]);
+  EXPECT_LT(ys[1], ys[2]);
+  EXPECT_EQ(ys[2] * 2, ys[1] + ys[4]);
+  EXPECT_EQ((ys[3] - ys[2]) * 5, ys[4] - ys[2]);
+  const size_t zero = svg.find("<line class=\"zero\"");
+  ASSERT_NE(zero, std::string::npos);
+  EXPECT_NE(svg.find("y1=\"" + std::to_string(ys[2]) + "\"", zero), std::string::npos);
+  EXPECT_NE(svg.find("<title>Coup 1 Blancs 32-28 : +33.33</title>"), std::string::npos);
+  EXPECT_NE(svg.find("<title>Coup 4 Blancs 32-28 : -1.00</title>"), std::string::npos);
+  EXPECT_EQ(svg, evaluation_graph_svg(points, 12, kWhite));
+}
+
 TEST_F(GameAnalysis, ReportFolderThatCannotBeWritten) {
   options.folder = (dir / "missing" / "deeper").string();
   play(kWhite, kInitial, {"32-28", "19-23"});

@@ -10,16 +10,20 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "analysis/game_analysis.h"
 #include "app/analysis_command.h"
+#include "app/evaluation_graph.h"
 #include "app/form_pdn.h"
 #include "app/form_sav_pdn.h"
+#include "game/game_flow.h"
 #include "tests/app/form1_fixture.h"
 
 using namespace altai;
@@ -138,7 +142,7 @@ class TestAnalysisWindow : public QObject {
   // "Analyser la partie" on a game of four moves from a set-up position, an
   // old report in the folder: the overwrite is asked, the report and its
   // pictures are written, the progress bar runs and goes, the game is at its
-  // end again.
+  // end again; then the graph's page and a click on its points.
   void analysis_from_the_menu() {
     Window w;
     ALTAIER& g = w.game();
@@ -218,6 +222,49 @@ class TestAnalysisWindow : public QObject {
     QCOMPARE(w.cursor(), 4);
     QCOMPARE(w.moves(), 4);
     QVERIFY(g.terrain == end);
+
+    // The graph's own page, shown: a point per move the report scored.
+    EvaluationGraph* graph = w.form->Graphique;
+    QVERIFY(graph);
+    QCOMPARE(w.form->TabbedNotebook1->currentWidget(), graph);
+    QCOMPARE(w.form->TabbedNotebook1->tabToolTip(w.form->TabbedNotebook1->indexOf(graph)),
+             QStringLiteral("Graphique"));
+    QCOMPARE(graph->points().size(), count_of(html, "Evalu\xE9 \xE0 "));
+    QCOMPARE(graph->points().size(), size_t(2));  // 33-28 and 46-41
+    QVERIFY(html.find("<svg") != std::string::npos);
+
+    // A click on a point shows the position after its move. In "Joueur /
+    // Machine" the engine would be to move there: nobody gets the move, the
+    // record stays whole.
+    Board after_first;
+    std::memcpy(after_first.data(), g.record.block.start_position, kSquares);
+    after_first[32] = kEmpty;
+    after_first[27] = kWhiteMan;
+    g.game_mode = kModeEngineBlack;
+    QTest::mouseClick(graph, Qt::LeftButton, Qt::NoModifier, graph->point_position(0));
+    w.settle(300);
+    QCOMPARE(w.cursor(), 1);
+    QCOMPARE(w.moves(), 4);
+    QVERIFY(g.terrain == after_first);
+    QVERIFY(g.sav_terrain == after_first);
+    QCOMPARE(graph->selected(), 0);
+    QCOMPARE(w.form->LblTrait->text(), QStringLiteral("Trait aux Noirs"));
+    // Between points nothing happens; in "Joueur / Joueur" the person to
+    // move after the point's move gets the move.
+    QTest::mouseClick(graph, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    w.settle();
+    QCOMPARE(w.cursor(), 1);
+    g.game_mode = kModeTwoPersons;
+    QTest::mouseClick(graph, Qt::LeftButton, Qt::NoModifier, graph->point_position(1));
+    QVERIFY(w.wait_person_turn(kBlack));
+    QCOMPARE(w.cursor(), 3);
+    QCOMPARE(w.moves(), 4);
+
+    // Once the game is another one the graph takes no click.
+    w.position(std::string(kInitialPositionText).c_str(), kWhite);
+    QTest::mouseClick(graph, Qt::LeftButton, Qt::NoModifier, graph->point_position(0));
+    w.settle();
+    QCOMPARE(w.cursor(), 0);
   }
 
   // The header dialog comes filled with the names, event, date, result and
