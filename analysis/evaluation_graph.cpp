@@ -126,12 +126,15 @@ std::string evaluation_graph_svg(const std::vector<GraphPoint>& points, int move
   const auto legend = [&](bool is_white, int marker, const std::string& text) {
     s += circle(legend_x, 13, is_white, marker) + "/>\n";
     s += text_at(legend_x + 9, 17, "start", text);
-    legend_x += 140;
+    // About 6 pixels a character at this size.
+    int characters = 0;
+    for (char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    legend_x += 30 + 6 * characters;
   };
   if (white) legend(true, 0, T("Coups des Blancs"));
   if (black) legend(false, 0, T("Coups des Noirs"));
-  if (small) legend(!black, 1, T("Meilleur coup de peu"));
-  if (large) legend(!black, 2, T("Meilleur coup manqué"));
+  if (small) legend(!black, 1, T("Coup un peu moins bon"));
+  if (large) legend(!black, 2, T("Coup nettement moins bon"));
 
   // The points, joined in game order.
   if (points.size() >= 2) {

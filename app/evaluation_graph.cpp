@@ -150,10 +150,13 @@ void EvaluationGraph::paintEvent(QPaintEvent*) {
     if (2 * candidate * (area.height() - 1) / n >= fm.height() + 2) break;
   }
   p.setPen(Qt::black);
+  int last_y = -fm.height();
   for (int m = 1; m <= last_number; m = m == 1 && step > 1 ? step : m + step) {
     const int plies = std::max(2 * (m - 1) - b + 1, 0);
     if (plies > n) break;
     const int y = y_of(plies);
+    if (y - last_y < fm.height()) continue;  // the 1 too near the first step
+    last_y = y;
     p.drawText(QRect(0, y - 8, area.left() - 4, 16), Qt::AlignRight | Qt::AlignVCenter,
                QString::number(m));
   }
