@@ -28,6 +28,7 @@
 #include "app/window_glyphs.h"
 #include "dxp/dxp_link.h"
 #include "engine/endgame_databases.h"
+#include "engine/endgame_four.h"
 #include "game/game_flow.h"
 #include "game/mailbox.h"
 #include "support/data_files.h"
@@ -402,8 +403,11 @@ void TForm1::FormCreate() {
   if (!bottom_caption_.isEmpty()) LabelRelief5->set_texte(bottom_caption_);
   // Without its book or a database the engine still plays, weaker: say
   // which files are missing and where they were looked for.
-  const std::string missing = missing_files_note(missing_data_files(engine_data_files()),
-                                                 TranslateString("cherchés dans"));
+  std::vector<std::string> files = engine_data_files();
+  if (g.fort.fort())
+    for (const std::string& f : four_piece_data_files()) files.push_back(f);
+  const std::string missing =
+      missing_files_note(missing_data_files(files), TranslateString("cherchés dans"));
   if (!missing.empty()) {
     Panel2->setText(QString::fromStdString(TranslateString("Fichiers absents :") + " " + missing));
     Panel2->show();

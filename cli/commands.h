@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/fort.h"
+
 namespace altai {
 class ALTAI;
 }
@@ -42,8 +44,11 @@ extern int threads_option;
 // Why --threads cannot be taken: more than one thread for the standard
 // profile, which searches alone. Empty when it can.
 std::string threads_refusal();
-// Sets game's profile and its threads; a learned evaluation that cannot be
-// loaded is told on stderr and the standard evaluation kept.
+// The profile --profile names, else the "moteur" key of "altai.ini".
+EngineProfile chosen_profile();
+// Sets game's profile and its threads; a learned evaluation or a database
+// file that cannot be used is told on stderr and the engine goes on
+// without it.
 void apply_profile(ALTAI& game);
 
 // A whole number of at most nine digits from lo to hi; false (out unchanged) otherwise.

@@ -45,6 +45,8 @@ std::string threads_refusal() {
          " needs --profile fort: the standard profile searches with one thread";
 }
 
+EngineProfile chosen_profile() { return chosen_profile(read_settings()); }
+
 void apply_profile(ALTAI& game) {
   const Settings settings = read_settings();
   const std::string message = game.set_profile(chosen_profile(settings), weights_option);

@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "engine/endgame_databases.h"
+#include "engine/endgame_four.h"
 #include "engine/fort.h"
 #include "support/data_files.h"
 #include "support/settings.h"
@@ -32,7 +33,9 @@ const Command kCommands[] = {
      "pdn FILE [--write OUT] [--list]       load every game of a PDN file (and append them to OUT),\n"
      "                                                  or only list them"},
     {"egdb", altai::cli::egdb_command,
-     "egdb generate [DIR] | egdb probe FEN  make the endgame databases / look a position up"},
+     "egdb generate [DIR] [--four [--table NAME]...] [--threads N] | egdb probe FEN\n"
+     "                                                  make the endgame databases (--four: the\n"
+     "                                                  four-piece ones) / look a position up"},
     {"book", altai::cli::book_command,
      "book build OUT.BIB FILE.pdn... [--plies N] [--min-games K]\n"
      "                                                  make an opening book from PDN games\n"
@@ -105,8 +108,11 @@ int main(int argc, char** argv) {
     // still plays, weaker, so a missing file is a warning.
     for (const char* plays : {"play", "eval", "search", "bench", "dxp", "suite", "analyse"}) {
       if (name != plays) continue;
-      const std::string note = altai::missing_files_note(
-          altai::missing_data_files(altai::engine_data_files()), "looked for in");
+      std::vector<std::string> files = altai::engine_data_files();
+      if (altai::cli::chosen_profile() == altai::EngineProfile::kFort)
+        for (const std::string& f : altai::four_piece_data_files()) files.push_back(f);
+      const std::string note =
+          altai::missing_files_note(altai::missing_data_files(files), "looked for in");
       if (!note.empty()) std::fprintf(stderr, "altai-cli: missing data files: %s\n", note.c_str());
     }
     return c.run(args);

@@ -1,6 +1,7 @@
-// Endgame database generator: solves the nine two- and three-piece tables by
-// retrograde analysis with the game's own move generator and writes them in
-// the layout EndgameTables reads.
+// Endgame database generator: solves the nine two- and three-piece tables,
+// in the layout EndgameTables reads, and the fourteen four-piece tables of
+// engine/endgame_four.h, by retrograde analysis with the game's own move
+// generator.
 //
 // Entry values, from the table's first side (White's role):
 //   -128  no such position: a square used twice, or a man on the row where it
@@ -19,14 +20,24 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/endgame_databases.h"
+#include "engine/endgame_four.h"
 
 namespace altai {
 
 class BoardState;
 
 inline constexpr int kEndgameMaxDistance = 127;
+
+// The generator's tables: the nine of EndgameTableId, then the four-piece
+// tables, in the order they are solved.
+inline constexpr int kGeneratorTableCount = kEndgameTableCount + kFourTableCount;
+constexpr int four_table_id(int four_table) { return kEndgameTableCount + four_table; }
+// "dd_p.fin", "ddp_d.egdb".
+std::string generator_file_name(int table);
+size_t generator_table_size(int table);
 
 // Where a position is looked up: the table, the entry index and whether
 // Black holds the table's first side (the board is then turned half a turn).
@@ -43,20 +54,27 @@ struct EndgameSlot {
 // False when the material has no table (more than three pieces, or a side
 // without a piece).
 bool endgame_slot(const BoardState& game, int side, EndgameSlot& slot, bool canonical = false);
+// The same over every generator table: up to four pieces, canonical for
+// three, a four-piece table as four_table_id.
+bool generator_slot(const BoardState& game, int side, EndgameSlot& slot);
 
 // The pieces of a table entry, in White's role for the first side: the codes
-// and squares of up to three pieces (the first side's, then the second
+// and squares of up to four pieces (the first side's, then the second
 // side's), and the side to move. False when the index is out of the table.
 struct EndgamePosition {
   int count = 0;
-  uint8_t codes[3]{};
-  uint8_t squares[3]{};
+  uint8_t codes[4]{};
+  uint8_t squares[4]{};
   int side = 0;  // kWhite when the first side is to move
 };
 bool endgame_position(int table, size_t index, EndgamePosition& position);
 // Whether an entry stands for a real position (distinct squares, no man on
 // the row it is crowned on).
 bool endgame_entry_possible(const EndgamePosition& position);
+
+// The four-piece tables whose values the table's positions reach by
+// promotions (itself excluded), in solving order.
+std::vector<int> four_table_dependencies(int four_table);
 
 struct EndgameTableStats {
   size_t wins = 0;    // entries won by the first side
@@ -71,7 +89,9 @@ struct EndgameTableStats {
 
 class EndgameGenerator {
  public:
-  EndgameGenerator();
+  // threads: how many threads solve each table (1 or more); the values do
+  // not depend on it.
+  explicit EndgameGenerator(int threads = 1);
   ~EndgameGenerator();
   EndgameGenerator(const EndgameGenerator&) = delete;
   EndgameGenerator& operator=(const EndgameGenerator&) = delete;
@@ -79,21 +99,30 @@ class EndgameGenerator {
   // Solves the nine tables in file order: every capture, promotion or move
   // from a table leads only into the tables before it or into itself.
   void generate();
-  // Solves one table; the tables before it must be solved already.
+  // Solves the four-piece tables given (all when empty) and those they
+  // depend on, the nine first when they are not solved yet.
+  void generate_four(const std::vector<int>& four_tables = {});
+  // Solves one table; the tables it leads into must be solved already.
   void generate_table(int table);
+  bool solved(int table) const { return solved_[static_cast<size_t>(table)]; }
 
-  int8_t entry(int table, size_t index) const { return data_[kEndgameFiles[table].offset + index]; }
-  const int8_t* table_data(int table) const { return data_.get() + kEndgameFiles[table].offset; }
+  int8_t entry(int table, size_t index) const { return table_data(table)[index]; }
+  const int8_t* table_data(int table) const;
   const EndgameTableStats& stats(int table) const { return stats_[static_cast<size_t>(table)]; }
 
   // Writes the nine files into folder, each replaced whole or left as it
   // was. False with the reason in error at the first that fails.
   bool write_files(const std::string& folder, std::string& error) const;
+  // Writes the files of the four-piece tables solved, likewise.
+  bool write_four_files(const std::string& folder, std::string& error) const;
 
  private:
-  std::unique_ptr<BoardState> game_;  // scratch board for the move generator
-  std::unique_ptr<int8_t[]> data_;
-  std::array<EndgameTableStats, kEndgameTableCount> stats_{};
+  int threads_;
+  std::vector<std::unique_ptr<BoardState>> boards_;  // scratch board per thread
+  std::unique_ptr<int8_t[]> data_;                    // the nine tables
+  std::array<std::vector<int8_t>, kFourTableCount> four_;
+  std::array<bool, kGeneratorTableCount> solved_{};
+  std::array<EndgameTableStats, kGeneratorTableCount> stats_{};
 };
 
 }  // namespace altai

@@ -315,10 +315,14 @@ int Engine::evaluate(int ply_from_root, int side) {
 
   if (fort.learned) return fort_evaluate(ply_from_root, side);
 
-  // 1. The databases know every position of two or three pieces.
+  // 1. The databases know every position of two or three pieces (and of
+  // four with the fort profile's tables).
   if (phase == 3) {
     int known = 0;
     if (endgame_probe(side, ply_from_root, known)) return known;
+    if (fort.four_pieces != nullptr && white_count + black_count == 4 &&
+        fort.four_pieces->probe(piece_sets, side, ply_from_root, known))
+      return known;
   }
 
   const uint64_t wm = piece_sets[kWhiteMan];

@@ -49,21 +49,32 @@ std::string Engine::set_profile(EngineProfile profile, const std::string& weight
   fort.millisecond_clock = on;
   fort.learned = false;
   fort.target_ms = fort.limit_ms = 0;
-  std::string error;
+  fort.four_pieces = nullptr;
+  std::string message;
+  if (on) {
+    const FourPieceDatabases& four = shared_four_piece_databases();
+    if (four.loaded() > 0) fort.four_pieces = &four;
+    for (const std::string& why : four.refused())
+      message += (message.empty() ? "fort: " : "; ") + why + ", the engine plays without it";
+  }
   if (on && !weights_file.empty()) {
+    std::string error;
     if (fort::load_weights(weights_file, fort.weights, error))
       fort.learned = true;
     else
-      error = "fort: " + error + "; the standard evaluation is used";
+      message += (message.empty() ? "fort: " : "; ") + error + "; the standard evaluation is used";
   }
   configure_helpers();
-  return error;
+  return message;
 }
 
 int Engine::fort_evaluate(int ply_from_root, int side) {
-  if (white_count + black_count <= 3) {
+  if (white_count + black_count <= 4) {
     int known = 0;
     if (endgame_probe(side, ply_from_root, known)) return known;
+    if (fort.four_pieces != nullptr &&
+        fort.four_pieces->probe(piece_sets, side, ply_from_root, known))
+      return known;
   }
   const int s = fort::evaluate(fort.weights, terrain, side);
   return ordinary_score(side == kWhite ? s : -s);

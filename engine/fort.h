@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/endgame_four.h"
 #include "engine/fort_eval.h"
 #include "engine/fort_time.h"
 #include "rules/board.h"
@@ -34,6 +35,9 @@ struct FortState {
   bool learned = false;       // the learned evaluation is in use
   bool millisecond_clock = false;
   fort::Weights weights;
+  // The four-piece databases probed beside the three-piece ones (none when
+  // no file of them was read).
+  const FourPieceDatabases* four_pieces = nullptr;
 
   // The current computer move's share on the millisecond clock (0: none).
   int64_t target_ms = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/evaluation_tables.h"
+#include "support/checksum.h"
 #include "support/data_files.h"
 
 namespace altai::fort {
@@ -33,15 +34,6 @@ const std::array<std::array<uint8_t, 4>, kWindows> kWindowSquares = make_windows
 
 // Pattern digit of a square: 0 empty or king, 1 white man, 2 black man.
 constexpr uint8_t kDigit[5] = {0, 1, 0, 2, 0};
-
-uint32_t fnv1a(const char* p, size_t n) {
-  uint32_t h = 2166136261u;
-  for (size_t i = 0; i < n; ++i) {
-    h ^= static_cast<uint8_t>(p[i]);
-    h *= 16777619u;
-  }
-  return h;
-}
 
 void put32(std::string& s, uint32_t v) {
   for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));

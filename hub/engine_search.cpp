@@ -19,6 +19,7 @@ OptionResult set_option(EngineOptions& options, const std::string& name, const s
     return OptionResult::BadValue;
   };
   if (name == "book") return read_bool(options.book);
+  if (name == "egdb4") return read_bool(options.egdb4);
   if (name == "profile") {
     EngineProfile p;
     if (!parse_profile(value, p)) {
@@ -46,11 +47,13 @@ OptionResult set_option(EngineOptions& options, const std::string& name, const s
 }
 
 std::vector<std::string> option_declarations(const EngineOptions& options) {
-  return {std::string("param name=book value=") + (options.book ? "true" : "false") + " type=bool",
-          std::string("param name=profile value=") + (options.fort ? "fort" : "standard") +
-              " type=enum values=\"standard fort\"",
-          "param name=threads value=" + std::to_string(options.threads) +
-              " type=int min=1 max=" + std::to_string(kMaxSearchThreads)};
+  return {
+      std::string("param name=book value=") + (options.book ? "true" : "false") + " type=bool",
+      std::string("param name=profile value=") + (options.fort ? "fort" : "standard") +
+          " type=enum values=\"standard fort\"",
+      "param name=threads value=" + std::to_string(options.threads) + " type=int min=1 max=" +
+          std::to_string(kMaxSearchThreads),
+      std::string("param name=egdb4 value=") + (options.egdb4 ? "true" : "false") + " type=bool"};
 }
 
 void set_deadlines(const HubLevel& level, SearchLimits& limits) {
@@ -79,6 +82,10 @@ void TimedEngine::apply(const EngineOptions& options) {
   if (fort.fort() != options_.fort)
     set_profile(options_.fort ? EngineProfile::kFort : EngineProfile::kStandard);
   if (search_threads != options_.threads) set_threads(options_.threads);
+  if (fort.fort()) {
+    const FourPieceDatabases& four = shared_four_piece_databases();
+    fort.four_pieces = options_.egdb4 && four.loaded() > 0 ? &four : nullptr;
+  }
 }
 
 void TimedEngine::set_game(const Board& start, int start_side, const std::vector<Move>& moves) {

@@ -22,6 +22,7 @@ struct EngineOptions {
   bool book = true;  // play from the opening book "ALTAI.BIB"
   bool fort = false;  // the "fort" engine profile
   int threads = 1;    // threads of fort's search, 1..kMaxSearchThreads; standard ignores it
+  bool egdb4 = true;  // fort probes the four-piece databases (when their files were read)
 };
 
 enum class OptionResult { Set, Unknown, BadValue };

@@ -57,7 +57,9 @@ TEST(Cli, FortProfileWithABadWeightsFileSearchesWithTheStandardEvaluation) {
                                "--depth", "4"});
   ASSERT_EQ(fort.status, 0);
   ASSERT_FALSE(fort.err.empty());
-  EXPECT_NE(fort.err[0].find("the standard evaluation is used"), std::string::npos) << fort.err[0];
+  // After the note of the missing four-piece databases.
+  EXPECT_NE(fort.err.back().find("the standard evaluation is used"), std::string::npos)
+      << fort.err.back();
   // The same evaluation: the same last line as the standard profile's.
   const CliRun standard = run_cli({"search", "--depth", "4"});
   ASSERT_EQ(standard.status, 0);

@@ -351,7 +351,7 @@ TEST_F(EndgameGeneratorTest, CommandLineGeneratesAndProbes) {
       {"egdb", 2, "usage: altai-cli egdb"},
       {"egdb generate no-such-folder", 2, "no folder no-such-folder"},
       {"egdb probe W:WK99:B1", 2, "egdb probe:"},
-      {"egdb probe 'W:WK1,K2,K3:BK50'", 1, "no table for this material"},
+      {"egdb probe 'W:WK1,K2,K3:BK50,K49'", 1, "no table for this material"},
   };
   for (const Bad& b : bad) {
     out = run_cli_in(here.path(), b.args, status);
