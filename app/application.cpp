@@ -12,6 +12,7 @@
 #include "app/pictures.h"
 #include "app/translate.h"
 #include "engine/endgame_databases.h"
+#include "engine/endgame_four.h"
 #include "engine/fort_eval.h"
 #include "support/data_files.h"
 #include "support/language.h"
@@ -39,6 +40,8 @@ int report_data_files(std::FILE* out, std::FILE* err) {
   const std::vector<std::string> needed = altai::engine_data_files();
   std::vector<std::string> names = needed;
   names.emplace_back(altai::fort::kWeightsFile);
+  // The fort profile's four-piece databases, made on request only.
+  for (const std::string& f : altai::four_piece_data_files()) names.push_back(f);
   names.emplace_back(altai::lang::kFileName);
   for (const std::string& name : names) {
     const std::string path = altai::find_data_file(name);

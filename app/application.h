@@ -18,5 +18,6 @@ bool install_qt_translations(QApplication& app);
 // The answer to --check-data: one line per data file on out, the path it is
 // read from or "missing", then the missing book or databases on err, named
 // as the status strip names them. Returns 0 when the book and every
-// database were found, 1 otherwise.
+// database of two or three pieces were found, 1 otherwise (the four-piece
+// ones, the weights and the language file are listed only).
 int report_data_files(std::FILE* out, std::FILE* err);
