@@ -214,6 +214,35 @@ TEST(Ponder, ResultUsedAfterTheExpectedReplyAndDroppedAfterAnother) {
   }
 }
 
+TEST(Ponder, FortWithThreadsPondersWithItsHelpersAndStopsWithThem) {
+  PonderGame p;
+  HeadlessGame& g = p.g;
+  ASSERT_EQ(g.set_profile(EngineProfile::kFort), "");
+  ASSERT_TRUE(g.set_threads(3));
+  p.to_second_turn();
+  const Board before = g.terrain;
+  p.pump = [&] {
+    if (p.iterations().size() >= 2 && g.pending_command == 0) g.defer(kCmdBoardClick);
+  };
+  p.f.mailbox.dispatch_one();
+  p.pump = nullptr;
+  EXPECT_EQ(g.engine_busy, 0);
+  EXPECT_EQ(g.ponder_active, 1);
+  EXPECT_EQ(p.f.queued(), (Queue{{kCmdBoardClick, 0}}));
+  EXPECT_GT(g.helper_nodes(), 0u);
+  EXPECT_EQ(g.terrain, before);
+  EXPECT_EQ(summary_differences(g), "");
+  auto after = std::make_unique<HeadlessAltai>();
+  after->set_board(before);
+  after->make_move(g.expected_move, kWhite, 0);
+  ASSERT_GT(g.ponder_line.count, 0);
+  EXPECT_TRUE(is_listed(legal_moves(after->terrain, kBlack), g.ponder_line.moves[0]));
+  // The reports count the helpers' nodes too.
+  const auto done = p.iterations();
+  ASSERT_GE(done.size(), 2u);
+  EXPECT_GT(done.back().nodes, g.node_count);
+}
+
 TEST(Ponder, CommandsGivenMeanwhileWaitAndOnlyTheLastRuns) {
   PonderGame p;
   HeadlessGame& g = p.g;
@@ -395,9 +424,13 @@ TEST(AnalyseMove, ReportOfTheMovePlayedAndOfAllMoves) {
     SearchReport report;
     PvLine line;
   };
-  auto analyse = [&](int from, int to, int mode) {
+  auto analyse = [&](int from, int to, int mode, int threads) {
     PonderGame p;
     HeadlessGame& g = p.g;
+    if (threads > 1) {
+      EXPECT_EQ(g.set_profile(EngineProfile::kFort), "");
+      EXPECT_TRUE(g.set_threads(threads));
+    }
     g.set_board(board);
     // The second runs out after the iteration of depth 4.
     g.on_search_info = [&](const SearchReport& r, const std::string&) {
@@ -410,25 +443,29 @@ TEST(AnalyseMove, ReportOfTheMovePlayedAndOfAllMoves) {
     EXPECT_EQ(g.elapsed[kWhite], 1);
     return Result{g.analysis_report, g.search_line};
   };
-  const Result all = analyse(31, 27, 0);
-  const Result played = analyse(31, 27, 1);
-  EXPECT_EQ(all.report.depth, 4);
-  EXPECT_LT(all.report.score, -300);
-  EXPECT_GT(all.report.score, -kDecided);
-  // A decided score ends the deepening at once.
-  EXPECT_EQ(played.report.depth, 2);
-  EXPECT_LT(played.report.score, -kDecided);
-  for (const Result* r : {&all, &played}) {
-    EXPECT_EQ(r->report.allocation, 1);
-    EXPECT_EQ(r->report.marker, ' ');
-    EXPECT_GT(r->report.nodes, 0u);
-    ASSERT_GT(r->line.count, 0);
+  // Alone, and with helpers searching the same root (only the move played in mode 1).
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    const Result all = analyse(31, 27, 0, threads);
+    const Result played = analyse(31, 27, 1, threads);
+    EXPECT_EQ(all.report.depth, 4);
+    EXPECT_LT(all.report.score, -300);
+    EXPECT_GT(all.report.score, -kDecided);
+    // A decided score ends the deepening at once.
+    EXPECT_EQ(played.report.depth, 2);
+    EXPECT_LT(played.report.score, -kDecided);
+    for (const Result* r : {&all, &played}) {
+      EXPECT_EQ(r->report.allocation, 1);
+      EXPECT_EQ(r->report.marker, ' ');
+      EXPECT_GT(r->report.nodes, 0u);
+      ASSERT_GT(r->line.count, 0);
+    }
+    EXPECT_EQ(all.report.root_moves, 3);
+    EXPECT_EQ(played.report.root_moves, 1);
+    EXPECT_TRUE(same_move(played.line.moves[0], make(31, 27)));
+    EXPECT_FALSE(same_ends(all.line.moves[0], make(31, 27)));
+    EXPECT_TRUE(is_listed(legal_moves(board, kWhite), all.line.moves[0]));
   }
-  EXPECT_EQ(all.report.root_moves, 3);
-  EXPECT_EQ(played.report.root_moves, 1);
-  EXPECT_TRUE(same_move(played.line.moves[0], make(31, 27)));
-  EXPECT_FALSE(same_ends(all.line.moves[0], make(31, 27)));
-  EXPECT_TRUE(is_listed(legal_moves(board, kWhite), all.line.moves[0]));
 }
 
 TEST(AnalyseMove, AbortKeepsTheLastFinishedIteration) {
