@@ -4,6 +4,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <clocale>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -18,6 +19,9 @@
 #include "support/language.h"
 
 void set_up_application(QApplication& app) {
+  // Qt sets the C library to the user's locale; numbers in reports, PDN,
+  // settings and the engine protocols are written and read with a full stop.
+  std::setlocale(LC_NUMERIC, "C");
   app.setApplicationName(QStringLiteral("altai"));
   QApplication::setWindowIcon(altai_icon());
   install_qt_translations(app);

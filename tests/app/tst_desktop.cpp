@@ -2,6 +2,9 @@
 // names, Qt's own texts in French, the time-control dialog's focus, the
 // window's buttons, the clocks during a set-up, and how fast commands act
 // while the engine thinks on the person's time.
+#include <clocale>
+#include <string>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -163,9 +166,13 @@ class TestDesktop : public QObject {
     QVERIFY(f & Qt::CustomizeWindowHint);
     QVERIFY(!(f & Qt::WindowMaximizeButtonHint));
     QVERIFY(f & Qt::WindowCloseButtonHint);
+    // Qt takes the user's locale for the C library too; numbers written to
+    // files, reports and engines keep the full stop.
+    std::setlocale(LC_NUMERIC, "C.utf8");
     set_up_application(*qApp);
     QCOMPARE(QApplication::applicationName(), QStringLiteral("altai"));
     QCOMPARE(QGuiApplication::applicationDisplayName(), QApplication::applicationName());
+    QCOMPARE(std::string(std::setlocale(LC_NUMERIC, nullptr)), std::string("C"));
   }
 
   // While a position is set up no clock runs; "Annuler" starts the waiting

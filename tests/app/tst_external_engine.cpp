@@ -16,7 +16,7 @@ class TestExternalEngine : public QObject {
  private slots:
   void dialog_chooses_the_command() {
     TForm_Config_moteur d;
-    QCOMPARE(d.size(), QSize(233, 224));
+    QCOMPARE(d.size(), QSize(233, 254));  // with the threads row
     QCOMPARE(d.Btn_Hub->text(), QStringLiteral("Moteur externe (Hub)..."));
     QVERIFY(d.rect().contains(d.Btn_Hub->geometry()));
     d.fill({true, true, false, false, "old hub"});
