@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -512,8 +513,11 @@ TEST(FourPieceFiles, CommandLine) {
   EXPECT_EQ(status, 0);
   const std::string known = std::to_string(endgame_score(9, 0));
   EXPECT_NE(out.find(known + '\n'), std::string::npos) << out;
-  EXPECT_NE(out.find("missing data files:"), std::string::npos) << out;
-  EXPECT_NE(out.find("pp_pp.egdb"), std::string::npos) << out;
+  // The others are missing unless the build made them beside the program.
+  if (!std::filesystem::exists(std::filesystem::path(ALTAI_CLI).parent_path() / "pp_pp.egdb")) {
+    EXPECT_NE(out.find("missing data files:"), std::string::npos) << out;
+    EXPECT_NE(out.find("pp_pp.egdb"), std::string::npos) << out;
+  }
   EXPECT_EQ(out.find("ddd_d.egdb"), std::string::npos) << out;
   // The standard profile neither reads nor asks for it.
   out = run_cli_in(here.path(), "eval --profile standard W:WK1,K2,K3:BK50", status);
