@@ -44,11 +44,17 @@ int line_length(const Board& terrain, int from, int start, int d, uint8_t code) 
 // on a square. Counts are the same in either form.
 namespace spread {
 
+// Each addition doubles the bits from a boundary on: one gap bit there.
 constexpr uint64_t of(uint64_t x) {
-  constexpr uint64_t kTen = 0x3FF;
-  return (x & kTen) | (x & kTen << 10) << 1 | (x & kTen << 20) << 2 | (x & kTen << 30) << 3 |
-         (x & kTen << 40) << 4;
+  x += x & ~uint64_t{0} << 10;
+  x += x & ~uint64_t{0} << 21;
+  x += x & ~uint64_t{0} << 32;
+  return x + (x & ~uint64_t{0} << 43);
 }
+static_assert(of(uint64_t{1} << 9) == uint64_t{1} << 9 &&
+              of(uint64_t{1} << 10) == uint64_t{1} << 11 &&
+              of(uint64_t{1} << 39) == uint64_t{1} << 42 &&
+              of(uint64_t{1} << 49) == uint64_t{1} << 53);
 inline constexpr uint64_t kBoard = of(bits::kBoard);
 
 template <int D>
@@ -254,12 +260,23 @@ int Engine::man_safety(int square, int colour) const {
   return value - penalty;
 }
 
+namespace {
+// man_safety_sum and chain_score on the spread sets of the men and of the
+// empty squares.
+int spread_safety(uint64_t wm, uint64_t bm, uint64_t empty) {
+  return safety_total(wm, bm, empty, kWhite) - safety_total(bm, wm, empty, kBlack);
+}
+int spread_chains(uint64_t wm, uint64_t bm) {
+  // The facing square is four rows on: 20 squares, 22 bits spread.
+  return side_chains<kWhite>(wm, bm << 22) - side_chains<kBlack>(bm, wm >> 22);
+}
+}  // namespace
+
 int Engine::man_safety_sum() const {
   const uint64_t wm = spread::of(piece_sets[kWhiteMan]);
   const uint64_t bm = spread::of(piece_sets[kBlackMan]);
-  const uint64_t empty = spread::kBoard & ~(wm | bm |
-                                            spread::of(piece_sets[kWhiteKing] | piece_sets[kBlackKing]));
-  return safety_total(wm, bm, empty, kWhite) - safety_total(bm, wm, empty, kBlack);
+  const uint64_t kings = spread::of(piece_sets[kWhiteKing] | piece_sets[kBlackKing]);
+  return spread_safety(wm, bm, spread::kBoard & ~(wm | bm | kings));
 }
 
 int Engine::formation_score() const {
@@ -304,10 +321,7 @@ int Engine::formation_score() const {
 }
 
 int Engine::chain_score() const {
-  const uint64_t wm = spread::of(piece_sets[kWhiteMan]);
-  const uint64_t bm = spread::of(piece_sets[kBlackMan]);
-  // The facing square is four rows on: 20 squares, 22 bits spread.
-  return side_chains<kWhite>(wm, bm << 22) - side_chains<kBlack>(bm, wm >> 22);
+  return spread_chains(spread::of(piece_sets[kWhiteMan]), spread::of(piece_sets[kBlackMan]));
 }
 
 int Engine::evaluate(int ply_from_root, int side) {
@@ -348,7 +362,11 @@ int Engine::evaluate(int ply_from_root, int side) {
     const int i = bits::lowest(b);
     if (runaway_free(i, kBlack)) runaway -= black_runaway_bonus(i);
   }
-  const int safety = phase != 3 ? man_safety_sum() : 0;
+  // The safety and chain terms share the spread sets.
+  const uint64_t wm_spread = spread::of(wm);
+  const uint64_t bm_spread = spread::of(bm);
+  const uint64_t empty_spread = spread::kBoard & ~(wm_spread | bm_spread | spread::of(wk | bk));
+  const int safety = phase != 3 ? spread_safety(wm_spread, bm_spread, empty_spread) : 0;
 
   // 3. Balance between the wings and the centre.
   const int a = early ? 20 : 18;
@@ -420,7 +438,7 @@ int Engine::evaluate(int ply_from_root, int side) {
   int total = kManValue * (men_w - men_b) + kKingValue * (kings_w - kings_b) + e + runaway;
 
   // 15. Chains, when both sides still have three men.
-  if (men_w >= 3 && men_b >= 3) total += chain_score();
+  if (men_w >= 3 && men_b >= 3) total += spread_chains(wm_spread, bm_spread);
 
   // 16. For the side asked.
   if (side == kBlack) total = -total;

@@ -166,7 +166,9 @@ void Engine::sort_moves(int p) {
 namespace {
 // Origin and destination of a move as one number; 99 (an empty slot) as the
 // origin matches no move.
-inline uint32_t ends(int from, int to) { return static_cast<uint32_t>(from) | static_cast<uint32_t>(to) << 8; }
+inline uint32_t ends(int from, int to) {
+  return static_cast<uint32_t>(from) | static_cast<uint32_t>(to) << 8;
+}
 inline uint32_t ends(const Move& m) {
   uint16_t e;
   std::memcpy(&e, &m.from, sizeof e);  // from, then to

@@ -133,3 +133,5 @@ class BoardState {
 };
 
 }  // namespace altai
+
+#include "rules/make_move.h"
