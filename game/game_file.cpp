@@ -288,13 +288,23 @@ bool ALTAI::load_game_bytes(const uint8_t* data, size_t size) {
     file_error = error;
     return false;
   }
-  // Take the game over.
+  // Take the game over. Nothing of the game left may act on this one: the
+  // time left follows the loaded clocks, the engine's per-game tables start
+  // afresh with its count of half-moves at the record's, and the moves a
+  // person could enter in the previous position go (the next turn prepares
+  // those of this one).
   record = scratch;
   const GameRecordBlock& b = record.block;
   elapsed[kWhite] = b.white_time;
   elapsed[kBlack] = b.black_time;
+  for (size_t s = 0; s < 2; ++s) remaining[s] = kBudgetSecondsPerMinute * nb_minutes - elapsed[s];
   show_clock(kWhite);
   show_clock(kBlack);
+  clear_search_tables();
+  game_plies = b.move_count;
+  entry_allowed = 0;
+  entry_clicks = 0;
+  entry_marks.fill(0);
   game_mode = b.saved_mode;
   mode_before_analysis = game_mode;
   if (game_mode == kModeEngineWhite || game_mode == kModeDemo) {

@@ -216,6 +216,56 @@ TEST(GameFile, ModeAndTurnAfterLoading) {
   }
 }
 
+// A game loaded after another is the game loaded into a new object: the
+// clocks' time left, the engine's count of half-moves and the person's move
+// entry come from the file, not from the game that was there.
+TEST(GameFile, ALoadAfterAnotherGameGivesTheSameGame) {
+  const fs::path dir = temp_folder("sequence");
+  // First a long game, its clocks well used; then a short one, which gives
+  // the engine (Black, mode 2) the move.
+  Flow a;
+  a.new_game(3);
+  a.person_plays_first(12);
+  a.game->elapsed = {400, 300};
+  a.game->game_mode = 1;
+  ASSERT_TRUE(a.game->save_game((dir / "a.gmz").string()));
+  Flow b;
+  b.new_game(3);
+  b.person_plays_first(5);
+  b.game->elapsed = {25, 20};
+  b.game->game_mode = 2;
+  ASSERT_TRUE(b.game->save_game((dir / "b.gmz").string()));
+
+  // Two minutes for two moves: at move 3 the time left decides the allocation.
+  const auto with_control = [](Flow& f) {
+    f.game->nb_minutes = 2;
+    f.game->nb_coups = 2;
+  };
+  Flow fresh;
+  with_control(fresh);
+  ASSERT_TRUE(fresh.game->load_game((dir / "b.gmz").string()));
+  Flow used;
+  with_control(used);
+  used.new_game(3);
+  used.person_plays_first(2);
+  used.run();  // White's turn prepared: its moves could be entered
+  ASSERT_TRUE(used.game->load_game((dir / "a.gmz").string()));
+  used.mailbox.clear();
+  ASSERT_TRUE(used.game->load_game((dir / "b.gmz").string()));
+
+  for (Flow* f : {&fresh, &used}) {
+    const HeadlessGame& g = *f->game;
+    const char* which = f == &fresh ? "fresh" : "used";
+    EXPECT_EQ(g.remaining, (std::array<int32_t, 2>{110 - 25, 110 - 20})) << which;  // Black, White
+    EXPECT_EQ(g.game_plies, 5) << which;
+    EXPECT_EQ(f->queued(), (std::vector<std::pair<int, int>>{{kCmdEngineMove, kBlack}})) << which;
+    // The engine is to move: nothing a person enters is played.
+    EXPECT_FALSE(f->game->play_human_move(0)) << which;
+  }
+  EXPECT_EQ(used.game->allocate_time(kBlack), fresh.game->allocate_time(kBlack));
+  EXPECT_EQ(used.game->game_file_bytes(), fresh.game->game_file_bytes());
+}
+
 TEST(GameFile, BlackFirstGameListsItsMovesAsDuringPlay) {
   const fs::path dir = temp_folder("black");
   Flow f;
