@@ -50,6 +50,9 @@ class Engine : public BoardState {
   // The seconds clock ("now"), whole seconds. Only differences of readings
   // are meaningful.
   virtual int64_t seconds_now() const = 0;
+  // Milliseconds since search_start_tick: the steady clock's unless a driver
+  // (a test) keeps a clock of its own.
+  virtual int64_t search_milliseconds() const;
   // Thinking time for side's next move from the time control, whole seconds,
   // at least 1. A control that allows no computation reports the error and
   // gives 5 seconds.

@@ -134,10 +134,6 @@ bool Engine::fort_repeated(int at_ply) const {
   return false;
 }
 
-int64_t Engine::fort_ms_elapsed() const {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                               search_start_tick)
-      .count();
-}
+int64_t Engine::fort_ms_elapsed() const { return search_milliseconds(); }
 
 }  // namespace altai

@@ -103,11 +103,14 @@ void Engine::set_pv_hint(const PvLine& line) {
     pv_hint[static_cast<size_t>(k + 1)] = line.moves[k];
 }
 
+int64_t Engine::search_milliseconds() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               search_start_tick)
+      .count();
+}
+
 void Engine::recalibrate_pump() {
-  using std::chrono::milliseconds;
-  const int64_t ms = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() -
-                                                              search_start_tick)
-                         .count();
+  const int64_t ms = search_milliseconds();
   // Under a tenth of a second the rate is too noisy: count it as one second.
   const uint64_t per_second =
       ms < 100 ? node_count : node_count * 1000 / static_cast<uint64_t>(ms);

@@ -2,7 +2,8 @@
 # Exploratory fuzzing, outside the tests: runs each libFuzzer target for
 # SECONDS (300 unless given) from its committed corpus, at most
 # ALTAI_FUZZ_JOBS targets at once (2 unless set), then prints per target the
-# inputs executed and the failing inputs found. Name targets after SECONDS to
+# inputs executed, the failing inputs found with what failed, and the number
+# of slow ones (over 10 s, no failure). Name targets after SECONDS to
 # fuzz only those (fen_fuzz ini_fuzz gmz_fuzz pdn_fuzz dxp_fuzz book_fuzz
 # egdb_fuzz suite_fuzz).
 #
@@ -68,10 +69,18 @@ for t in "${targets[@]}"; do
   dir="$out/$t"
   runs="$(grep -ho 'stat::number_of_executed_units: *[0-9]*' "$dir/log.txt" | grep -o '[0-9]*$' || true)"
   found=()
-  for f in "$dir"/crash-* "$dir"/leak-* "$dir"/timeout-* "$dir"/oom-* "$dir"/slow-unit-*; do
+  for f in "$dir"/crash-* "$dir"/leak-* "$dir"/timeout-* "$dir"/oom-*; do
     [ -e "$f" ] && found+=("$f")
   done
-  printf '%-11s %10s inputs executed, %d failing\n' "$t" "${runs:-?}" "${#found[@]}"
+  # Units over 10 s are kept but are no failure: on a busy machine the clock
+  # can pass them over any input.
+  slow=0
+  for f in "$dir"/slow-unit-*; do [ -e "$f" ] && slow=$((slow + 1)); done
+  printf '%-11s %10s inputs executed, %d failing, %d slow\n' "$t" "${runs:-?}" "${#found[@]}" "$slow"
+  # What went wrong, as the target or a sanitizer said it.
+  if [ "${#found[@]}" -gt 0 ]; then
+    grep -m1 -E 'check failed|Assertion failed|runtime error|ERROR: ' "$dir/log.txt" | sed 's/^/    /' || true
+  fi
   for f in "${found[@]}"; do echo "    $f"; done
   if [ "${#found[@]}" -gt 0 ] || [ -z "$runs" ]; then status=1; fi
 done

@@ -18,6 +18,7 @@
 #include "game/game_flow.h"
 #include "game/mailbox.h"
 #include "rules/fen.h"
+#include "tests/fuzz/still_clock.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ constexpr const char* kEndings[] = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Folder folder;
-  static altai::HeadlessGame* game = new altai::HeadlessGame;  // kept for every run
+  static altai::HeadlessGame* game = new altai::fuzz::StillClockGame;  // kept for every run
   if (size < altai::kEndgameTableCount) return 0;
   const uint8_t* fill = data + altai::kEndgameTableCount;
   const size_t fill_size = size - altai::kEndgameTableCount;

@@ -9,6 +9,7 @@
 
 #include "analysis/test_suite.h"
 #include "game/game_flow.h"
+#include "tests/fuzz/still_clock.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ namespace {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static altai::HeadlessGame* game = new altai::HeadlessGame;  // kept for every run
+  static altai::HeadlessGame* game = new altai::fuzz::StillClockGame;  // kept for every run
   altai::HeadlessGame& g = *game;
   g.bib_ouvertures = 0;
   g.max_depth_limit = 2;
