@@ -72,9 +72,10 @@ TEST(Cli, FortProfileWithABadWeightsFileSearchesWithTheStandardEvaluation) {
 TEST(Cli, FortSearchWithThreads) {
   const CliRun r = run_cli({"search", "--profile", "fort", "--threads", "3", "--depth", "7"});
   ASSERT_EQ(r.status, 0);
-  // Nothing but the note of the four-piece databases not made here.
+  // Nothing but the note of the data files not made here (the four-piece
+  // databases, made on request only).
   for (const std::string& line : r.err)
-    EXPECT_EQ(line.rfind("altai-cli: missing data files: ddd_d.egdb", 0), 0u) << line;
+    EXPECT_EQ(line.rfind("altai-cli: missing data files: ", 0), 0u) << line;
   ASSERT_EQ(r.out.size(), 7u);  // depths 2 to 7, then the move
   const std::regex last(R"(bestmove (\d\d-\d\d) score -?\d+ nodes (\d+) nps \d+)");
   std::smatch m;
