@@ -3,15 +3,18 @@
 # elsewhere, and runs the installed altai-cli and window program (offscreen,
 # asked where it finds its data) from /: both find the book and the databases
 # in the installation's data folder; a database removed from there is named,
-# with the folders looked in.
+# with the folders looked in. $2 is 0 when the build has no window program.
 set -eu
 build="$1"
+window="${2:-1}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/altai_install_XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" > "$work/install.log"
 mv "$work/prefix" "$work/moved"
 prefix="$work/moved"
-for f in bin/altai bin/altai-cli share/altai/ALTAI.BIB share/altai/d_d.fin share/altai/pp_p.fin; do
+programs="bin/altai-cli"
+[ "$window" = 1 ] && programs="bin/altai $programs"
+for f in $programs share/altai/ALTAI.BIB share/altai/d_d.fin share/altai/pp_p.fin; do
   [ -e "$prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
 
@@ -25,13 +28,15 @@ grep -q '^bestmove ' "$work/out" || { cat "$work/out"; exit 1; }
 
 # The window program, started as a desktop would start it, from /.
 export QT_QPA_PLATFORM=offscreen
-if ! "$prefix/bin/altai" --check-data > "$work/out" 2> "$work/err"; then
-  echo "the window program did not find its data:"; cat "$work/out" "$work/err"; exit 1
+if [ "$window" = 1 ]; then
+  if ! "$prefix/bin/altai" --check-data > "$work/out" 2> "$work/err"; then
+    echo "the window program did not find its data:"; cat "$work/out" "$work/err"; exit 1
+  fi
+  for f in ALTAI.BIB $databases fort.wts; do
+    grep -qxF "$f: $data/$f" "$work/out" || { echo "$f not found in $data:"; cat "$work/out"; exit 1; }
+  done
+  grep -qxF "langue.txt: missing" "$work/out" || { cat "$work/out"; exit 1; }
 fi
-for f in ALTAI.BIB $databases fort.wts; do
-  grep -qxF "$f: $data/$f" "$work/out" || { echo "$f not found in $data:"; cat "$work/out"; exit 1; }
-done
-grep -qxF "langue.txt: missing" "$work/out" || { cat "$work/out"; exit 1; }
 
 rm "$prefix/share/altai/dd_p.fin"
 "$prefix/bin/altai-cli" search --depth 3 > "$work/out" 2> "$work/err"
@@ -43,6 +48,10 @@ if [ "$(cat "$work/err")" != "$expected" ]; then
 fi
 grep -q '^bestmove ' "$work/out"
 
+if [ "$window" != 1 ]; then
+  echo "installed altai-cli finds its data from / (no window program in this build)"
+  exit 0
+fi
 status=0
 "$prefix/bin/altai" --check-data > "$work/out" 2> "$work/err" || status=$?
 expected_window="altai: missing data files: dd_p.fin (looked for in /, $(cd "$prefix/bin" && pwd -P), $data)"
