@@ -221,6 +221,14 @@ TEST(Ponder, FortWithThreadsPondersWithItsHelpersAndStopsWithThem) {
   ASSERT_TRUE(g.set_threads(3));
   p.to_second_turn();
   const Board before = g.terrain;
+  // Per report: its nodes, then the main engine's and the helpers' counts
+  // when it arrives (the main count has not moved since it was made).
+  std::vector<std::array<uint64_t, 3>> counts;
+  const auto keep = g.on_search_info;
+  g.on_search_info = [&](const SearchReport& r, const std::string& text) {
+    keep(r, text);
+    counts.push_back({r.nodes, g.node_count, g.helper_nodes()});
+  };
   p.pump = [&] {
     if (p.iterations().size() >= 2 && g.pending_command == 0) g.defer(kCmdBoardClick);
   };
@@ -237,10 +245,19 @@ TEST(Ponder, FortWithThreadsPondersWithItsHelpersAndStopsWithThem) {
   after->make_move(g.expected_move, kWhite, 0);
   ASSERT_GT(g.ponder_line.count, 0);
   EXPECT_TRUE(is_listed(legal_moves(after->terrain, kBlack), g.ponder_line.moves[0]));
-  // The reports count the helpers' nodes too.
-  const auto done = p.iterations();
-  ASSERT_GE(done.size(), 2u);
-  EXPECT_GT(done.back().nodes, g.node_count);
+  // The reports count the helpers' nodes too: once the helpers have
+  // searched, every later report counts more than the main engine's nodes.
+  ASSERT_GE(p.iterations().size(), 2u);
+  bool helpers_seen = false;
+  for (size_t i = 0; i < counts.size(); ++i) {
+    const auto [reported, main, helpers] = counts[i];
+    EXPECT_GE(reported, main) << i;
+    EXPECT_LE(reported, main + helpers) << i;
+    if (helpers_seen) {
+      EXPECT_GT(reported, main) << i;
+    }
+    helpers_seen = helpers_seen || helpers > 0;
+  }
 }
 
 TEST(Ponder, CommandsGivenMeanwhileWaitAndOnlyTheLastRuns) {
