@@ -8,7 +8,8 @@ namespace altai {
 }
 
 #ifdef NDEBUG
-#define ALTAI_CHECK(cond, text) ((void)0)
+// The condition is not evaluated, but its names stay used.
+#define ALTAI_CHECK(cond, text) ((void)sizeof(!(cond)))
 #else
 #define ALTAI_CHECK(cond, text) \
   ((cond) ? (void)0 : ::altai::assertion_failed(text, "ia", __LINE__))
