@@ -1,6 +1,7 @@
 // altai-cli train: the learned evaluation's weights from self-play games.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,7 +18,16 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: altai-cli train [--games N] [--depth D] [--seed S] [--threads T] [--epochs E] "
-    "[--out FILE] [--save-data FILE | --data FILE]";
+    "[--lambda L] [--l2 X] [--rate R] [--out FILE] [--save-data FILE | --data FILE]";
+
+// A number within [low, high].
+bool parse_real(const std::string& text, double low, double high, double& out) {
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !(v >= low && v <= high)) return false;
+  out = v;
+  return true;
+}
 
 double seconds_since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
@@ -77,6 +87,15 @@ int train_command(const Args& args) {
     } else if (a == "--epochs" && has_value) {
       if (!parse_int(args[++i], 1, 100000, fit.epochs))
         return usage_error("train: --epochs must be a whole number from 1 to 100000");
+    } else if (a == "--lambda" && has_value) {
+      if (!parse_real(args[++i], 0, 1, fit.result_weight))
+        return usage_error("train: --lambda must be a number from 0 to 1");
+    } else if (a == "--l2" && has_value) {
+      if (!parse_real(args[++i], 0, 1, fit.l2))
+        return usage_error("train: --l2 must be a number from 0 to 1");
+    } else if (a == "--rate" && has_value) {
+      if (!parse_real(args[++i], 0.01, 1000, fit.rate))
+        return usage_error("train: --rate must be a number from 0.01 to 1000");
     } else if (a == "--out" && has_value) {
       out = args[++i];
     } else if (a == "--save-data" && has_value) {
@@ -89,6 +108,7 @@ int train_command(const Args& args) {
   }
   if (!save_data.empty() && !data.empty()) return usage_error(kUsage);
   play.seed = static_cast<uint64_t>(seed);
+  fit.threads = play.threads;
 
   const auto start = std::chrono::steady_clock::now();
   std::vector<fort::Sample> samples;
@@ -110,7 +130,7 @@ int train_command(const Args& args) {
     std::printf("games %d depth %d seed %d threads %d: White %d draws %d Black %d, plies %lld\n",
                 play.games, play.depth, seed, play.threads, stats.white_wins, stats.draws,
                 stats.black_wins, static_cast<long long>(stats.plies));
-    std::printf("positions %zu (%zu bytes) in %.1f s\n", samples.size(), samples.size() * 52,
+    std::printf("positions %zu (%zu bytes) in %.1f s\n", samples.size(), samples.size() * 54,
                 seconds_since(start));
     if (!save_data.empty() && !write_file_atomically(save_data, fort::encode_samples(samples))) {
       std::fprintf(stderr, "altai-cli: train: cannot write %s\n", save_data.c_str());
@@ -128,6 +148,14 @@ int train_command(const Args& args) {
               "in %.1f s\n",
               report.train_samples, report.holdout_samples, report.train_loss, report.holdout_loss,
               report.start_holdout_loss, seconds_since(fit_start));
+  double scale = 0;
+  const double specified = fort::specified_loss(
+      samples, static_cast<size_t>(report.train_samples), samples.size(), scale);
+  std::printf("held out: standard evaluation %.5f (scale %.0f), search scores %.5f (scale %.0f); "
+              "man %d/%d, king %d/%d\n",
+              specified, scale, report.search_holdout_loss, report.search_scale,
+              w[fort::kMaterial] / fort::kWeightScale, w[fort::kMaterial + 1] / fort::kWeightScale,
+              w[fort::kMaterial + 2] / fort::kWeightScale, w[fort::kMaterial + 3] / fort::kWeightScale);
   if (!write_file_atomically(out, fort::encode_weights(w))) {
     std::fprintf(stderr, "altai-cli: train: cannot write %s\n", out.c_str());
     return 1;

@@ -39,6 +39,9 @@ int hub_command(const Args& args) {
   if (options.threads > 1 && !options.fort)
     return usage_error("hub: threads=" + std::to_string(options.threads) +
                        " needs profile=fort: the standard profile searches with one thread");
+  if (!weights_option.empty() &&
+      hub::set_option(options, "weights", weights_option, error) != hub::OptionResult::Set)
+    return usage_error("hub: " + error);
   return hub::run_engine(STDIN_FILENO, stdout, options);
 }
 

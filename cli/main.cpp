@@ -58,8 +58,9 @@ const Command kCommands[] = {
      "                                                  games between altai[:NAME=VALUE,...],\n"
      "                                                  hub:'PROGRAM ARGS' and dxp:HOST:PORT"},
     {"train", altai::cli::train_command,
-     "train [--games N] [--depth D] [--seed S] [--threads T] [--epochs E] [--out FILE]\n"
-     "      [--save-data FILE | --data FILE]      fit the learned evaluation on self-play games"},
+     "train [--games N] [--depth D] [--seed S] [--threads T] [--epochs E] [--lambda L]\n"
+     "      [--l2 X] [--rate R] [--out FILE] [--save-data FILE | --data FILE]\n"
+     "                                                  fit the learned evaluation on self-play games"},
 };
 
 void print_help() {

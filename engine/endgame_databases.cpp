@@ -19,9 +19,11 @@ EndgameTables::EndgameTables() : data_(new (std::nothrow) int8_t[kEndgameBufferS
   load();
 }
 
+void EndgameTables::clear() { std::fill_n(data_.get(), kEndgameBufferSize, kEndgameUnknown); }
+
 int EndgameTables::load() {
   int8_t* const buffer = data_.get();
-  std::fill_n(buffer, kEndgameBufferSize, kEndgameUnknown);
+  clear();
   int whole = 0;
   for (const EndgameFile& f : kEndgameFiles) {
     FilePtr file = open_data_file(f.name);

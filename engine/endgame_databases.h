@@ -70,6 +70,8 @@ class EndgameTables {
   // file is no error: its missing entries stay unknown. Returns the number
   // of files read whole.
   int load();
+  // Every entry unknown, as without the files.
+  void clear();
   int8_t entry(int table, size_t index) const {
     return data_[kEndgameFiles[table].offset + index];
   }

@@ -292,10 +292,10 @@ class Engine : public BoardState {
   // without a legal move loses through game_over instead.
   // ==== Engine profile (engine/fort.cpp) ====
   // The standard engine reads nothing of fort. set_profile(kFort) switches
-  // on the draw rules and the millisecond clock; with a weights file (such
-  // as the shipped "fort.wts") also the learned evaluation. It returns why
-  // the weights could not be used (the standard evaluation then stays),
-  // empty when all is well.
+  // on the draw rules, the millisecond clock and the learned evaluation
+  // with the weights of weights_file (the shipped "fort.wts" when empty,
+  // none when fort::kNoWeights). It returns why the weights could not be
+  // used (the standard evaluation then plays), empty when all is well.
   FortState fort;
   std::string set_profile(EngineProfile profile, const std::string& weights_file = {});
   // The learned evaluation, for side; the databases for three pieces or fewer.

@@ -57,9 +57,10 @@ std::string Engine::set_profile(EngineProfile profile, const std::string& weight
     for (const std::string& why : four.refused())
       message += (message.empty() ? "fort: " : "; ") + why + ", the engine plays without it";
   }
-  if (on && !weights_file.empty()) {
+  if (on && weights_file != fort::kNoWeights) {
     std::string error;
-    if (fort::load_weights(weights_file, fort.weights, error))
+    if (fort::load_weights(weights_file.empty() ? fort::kWeightsFile : weights_file, fort.weights,
+                           error))
       fort.learned = true;
     else
       message += (message.empty() ? "fort: " : "; ") + error + "; the standard evaluation is used";
@@ -76,7 +77,7 @@ int Engine::fort_evaluate(int ply_from_root, int side) {
         fort.four_pieces->probe(piece_sets, side, ply_from_root, known))
       return known;
   }
-  const int s = fort::evaluate(fort.weights, terrain, side);
+  const int s = fort::evaluate(fort.weights, piece_sets, side);
   return ordinary_score(side == kWhite ? s : -s);
 }
 

@@ -1,6 +1,8 @@
 #include "engine/fort_eval.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -14,26 +16,79 @@ namespace {
 
 constexpr char kMagic[4] = {'A', 'F', 'W', '1'};
 
-std::array<std::array<uint8_t, 4>, kWindows> make_windows() {
-  std::array<std::array<uint8_t, 4>, kWindows> t{};
-  int k = 0;
-  for (int r = 0; r <= 8; ++r)
-    for (int c = 0; c <= 6; ++c) {
-      int n = 0;
-      for (int rr = r; rr <= r + 1; ++rr)
-        for (int cc = c; cc <= c + 3; ++cc) {
-          const int s = square_at(rr, cc);
-          if (s >= 0) t[static_cast<size_t>(k)][static_cast<size_t>(n++)] = static_cast<uint8_t>(s);
-        }
-      ++k;
-    }
+// Region k: rows r = kRegionRowStep (k / 4) to r + 3, columns 2 (k % 4) to
+// 2 (k % 4) + 3; in every row its two dark squares are neighbouring indices.
+std::array<std::array<uint8_t, kRegionSquares>, kRegions> make_regions() {
+  std::array<std::array<uint8_t, kRegionSquares>, kRegions> t{};
+  for (int k = 0; k < kRegions; ++k) {
+    const int a = 5 * kRegionRowStep * (k / 4) + k % 4;
+    for (int r = 0; r < 4; ++r)
+      for (int n = 0; n < 2; ++n)
+        t[static_cast<size_t>(k)][static_cast<size_t>(2 * r + n)] = static_cast<uint8_t>(a + 5 * r + n);
+  }
   return t;
 }
-
-const std::array<std::array<uint8_t, 4>, kWindows> kWindowSquares = make_windows();
+const std::array<std::array<uint8_t, kRegionSquares>, kRegions> kRegionTable = make_regions();
 
 // Pattern digit of a square: 0 empty or king, 1 white man, 2 black man.
 constexpr uint8_t kDigit[5] = {0, 1, 0, 2, 0};
+
+// A region is two cells of two rows, each cell four squares a, a + 1, a + 5,
+// a + 6 (a = 5 x its first row + its column pair), read from the men's sets as a nibble
+// per colour: key = white nibble | black nibble << 4. The cell's state for
+// White, and for Black on the board turned half a turn (the cell there is
+// the cell at 43 - a here, its squares in the opposite order).
+struct CellTables {
+  std::array<uint8_t, 256> white{}, black{};
+};
+constexpr CellTables make_cells() {
+  CellTables t{};
+  for (int key = 0; key < 256; ++key) {
+    int w = 0, b = 0, power = 1;
+    for (int j = 0; j < 4; ++j, power *= 3) {
+      w += power * ((key >> j & 1) ? 1 : (key >> (4 + j) & 1) ? 2 : 0);
+      b += power * ((key >> (7 - j) & 1) ? 1 : (key >> (3 - j) & 1) ? 2 : 0);
+    }
+    t.white[static_cast<size_t>(key)] = static_cast<uint8_t>(w);
+    t.black[static_cast<size_t>(key)] = static_cast<uint8_t>(b);
+  }
+  return t;
+}
+constexpr CellTables kCells = make_cells();
+
+// Rows of the squares as bit planes (bit t of the row), the left wing
+// (columns 0-4) and the men that may run free.
+constexpr std::array<uint64_t, 4> make_row_bits() {
+  std::array<uint64_t, 4> t{};
+  for (int s = 0; s < kSquares; ++s)
+    for (int b = 0; b < 4; ++b)
+      if (square_row(s) >> b & 1) t[static_cast<size_t>(b)] |= uint64_t{1} << s;
+  return t;
+}
+constexpr std::array<uint64_t, 4> kRowBits = make_row_bits();
+constexpr uint64_t make_left() {
+  uint64_t m = 0;
+  for (int s = 0; s < kSquares; ++s)
+    if (square_column(s) < 5) m |= uint64_t{1} << s;
+  return m;
+}
+constexpr uint64_t kLeft = make_left();
+constexpr uint64_t kWhiteRunners = ((uint64_t{1} << 20) - 1) & ~uint64_t{0x1f};  // rows 1-3
+constexpr uint64_t kBlackRunners = eval::mirror(kWhiteRunners);                 // rows 6-8
+// A black man's runaway path: White's path of its mirror square, mirrored.
+constexpr std::array<uint64_t, kSquares> make_black_paths() {
+  std::array<uint64_t, kSquares> t{};
+  for (int i = 30; i < 45; ++i)
+    t[static_cast<size_t>(i)] = eval::mirror(eval::kRunawayPaths[static_cast<size_t>(49 - i)].mask);
+  return t;
+}
+constexpr std::array<uint64_t, kSquares> kBlackPaths = make_black_paths();
+
+int row_sum(uint64_t set) {
+  int s = 0;
+  for (int b = 0; b < 4; ++b) s += std::popcount(set & kRowBits[static_cast<size_t>(b)]) << b;
+  return s;
+}
 
 void put32(std::string& s, uint32_t v) {
   for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
@@ -51,91 +106,133 @@ inline void add_phased(Features& f, int index, int value) {
   ++f.phased_count;
 }
 
-// Pattern digit of a square seen by Black (its men as 1, White's as 2).
-constexpr uint8_t kDigitBlack[5] = {0, 2, 0, 1, 0};
-
-// The windows of the board turned half a turn, in the original squares.
-std::array<std::array<uint8_t, 4>, kWindows> make_mirrored_windows() {
-  std::array<std::array<uint8_t, 4>, kWindows> t{};
-  for (size_t k = 0; k < t.size(); ++k)
-    for (size_t n = 0; n < 4; ++n) t[k][n] = static_cast<uint8_t>(kSquares - 1 - kWindowSquares[k][n]);
-  return t;
-}
-const std::array<std::array<uint8_t, 4>, kWindows> kMirroredWindows = make_mirrored_windows();
-
-}  // namespace
-
-// White's features minus Black's read on the board turned half a turn, in
-// one pass over the squares (the same sums as read_features on both views).
-int evaluate(const Weights& weights, const Board& b, int side_to_move) {
-  const int32_t* w = weights.w.data();
-  int64_t open = 0, end = 0, flat = 0;
-  uint64_t black_high = 0;  // black pieces on squares 1-20 (they block White's runaways)
-  uint64_t white_low = 0;   // white pieces on 31-50, as seen from Black: bit 49 - i
-  for (int j = 0; j < 20; ++j) {
-    const uint8_t c = b[static_cast<size_t>(j)];
-    if (c == kBlackMan || c == kBlackKing) black_high |= uint64_t{1} << j;
-    const uint8_t d = b[static_cast<size_t>(kSquares - 1 - j)];
-    if (d == kWhiteMan || d == kWhiteKing) white_low |= uint64_t{1} << j;
-  }
-  int men = 0, kings = 0, tempo = 0, wl = 0, wr = 0, bl = 0, br = 0, pieces = 0;
-  for (int i = 0; i < kSquares; ++i) {
-    const uint8_t c = b[static_cast<size_t>(i)];
-    if (c == kEmpty) continue;
-    ++pieces;
-    if (c == kWhiteMan) {
-      ++men;
-      open += w[kManSquare + 2 * i];
-      end += w[kManSquare + 2 * i + 1];
-      tempo += 9 - square_row(i);
-      if (square_column(i) < 5) ++wl; else ++wr;
-      if (i >= 5 && i < 20 && (eval::kRunawayPaths[static_cast<size_t>(i)].mask & black_high) == 0) {
-        open += w[kRunaway + 2 * (square_row(i) - 1)];
-        end += w[kRunaway + 2 * (square_row(i) - 1) + 1];
-      }
-    } else if (c == kWhiteKing) {
-      ++kings;
-      open += w[kKingSquare + 2 * i];
-      end += w[kKingSquare + 2 * i + 1];
-    } else if (c == kBlackMan) {
-      const int f = kSquares - 1 - i;  // its square seen from Black
-      --men;
-      open -= w[kManSquare + 2 * f];
-      end -= w[kManSquare + 2 * f + 1];
-      tempo -= 9 - square_row(f);
-      if (square_column(f) < 5) ++bl; else ++br;
-      if (f >= 5 && f < 20 && (eval::kRunawayPaths[static_cast<size_t>(f)].mask & white_low) == 0) {
-        open -= w[kRunaway + 2 * (square_row(f) - 1)];
-        end -= w[kRunaway + 2 * (square_row(f) - 1) + 1];
-      }
-    } else if (c == kBlackKing) {
-      const int f = kSquares - 1 - i;
-      --kings;
-      open -= w[kKingSquare + 2 * f];
-      end -= w[kKingSquare + 2 * f + 1];
-    }
-  }
-  const int balance = (wl > wr ? wl - wr : wr - wl) - (bl > br ? bl - br : br - bl);
-  open += int64_t{men} * w[kMaterial] + int64_t{kings} * w[kMaterial + 2] +
-          int64_t{tempo} * w[kTempo] + int64_t{balance} * w[kBalance];
-  end += int64_t{men} * w[kMaterial + 1] + int64_t{kings} * w[kMaterial + 3] +
-         int64_t{tempo} * w[kTempo + 1] + int64_t{balance} * w[kBalance + 1];
-  for (int k = 0; k < kWindows; ++k) {
-    const auto& q = kWindowSquares[static_cast<size_t>(k)];
-    const auto& m = kMirroredWindows[static_cast<size_t>(k)];
-    const int white = kDigit[b[q[0]]] + 3 * kDigit[b[q[1]]] + 9 * kDigit[b[q[2]]] +
-                      27 * kDigit[b[q[3]]];
-    const int black = kDigitBlack[b[m[0]]] + 3 * kDigitBlack[b[m[1]]] +
-                      9 * kDigitBlack[b[m[2]]] + 27 * kDigitBlack[b[m[3]]];
-    flat += w[kPattern + k * kWindowStates + white] - w[kPattern + k * kWindowStates + black];
-  }
+// The score from the two phase sums (White's view), the pieces and the side.
+int finish(const int32_t* w, int64_t open, int64_t end, int pieces, int side_to_move) {
   const int mix = pieces < 40 ? pieces : 40;
-  int64_t s = (open * mix + end * (40 - mix)) / 40 + flat;
+  int64_t s = (open * mix + end * (40 - mix)) / 40;
   s += side_to_move == kWhite ? w[kToMove] : -w[kToMove];
   return static_cast<int>(s / kWeightScale);
 }
 
-const std::array<std::array<uint8_t, 4>, kWindows>& windows() { return kWindowSquares; }
+}  // namespace
+
+void Weights::prepare() {
+  packed.assign(w.begin() + kPattern, w.end());
+}
+
+int evaluate(const Weights& weights, const std::array<uint64_t, 5>& sets, int side_to_move) {
+  const int32_t* w = weights.w.data();
+  const int16_t* packed = weights.packed.data();
+  const uint64_t wm = sets[kWhiteMan], wk = sets[kWhiteKing];
+  const uint64_t bm = sets[kBlackMan], bk = sets[kBlackKing];
+
+  // The cells' states, both views: cells of every kRegionRowStep-th row,
+  // four a row.
+  constexpr int kBands = 8 / kRegionRowStep + 1;
+  constexpr int kDown = 2 / kRegionRowStep;  // bands from a region's top cell to its bottom one
+  uint8_t cw[4 * kBands], cb[4 * kBands];
+  for (int band = 0; band < kBands; ++band) {
+    const int shift = 5 * kRegionRowStep * band;
+    const uint32_t v = static_cast<uint32_t>((wm >> shift) & 0x3ff) |
+                       static_cast<uint32_t>((bm >> shift) & 0x3ff) << 16;
+    for (int c = 0; c < 4; ++c) {
+      const uint32_t n = ((v >> c) & 0x30003u) | ((v >> (c + 3)) & 0xc000cu);
+      const uint32_t key = (n & 0xf) | (n >> 12);
+      cw[4 * band + c] = kCells.white[key];
+      cb[4 * band + c] = kCells.black[key];
+    }
+  }
+  // Black's region at row r is White's at row 6 - r turned: its top cell
+  // is the cell of row 8 - r, its bottom one that of row 6 - r.
+  int32_t open = 0, end = 0;
+  for (int rb = 0; rb < kRegionRows; ++rb)
+    for (int c = 0; c < 4; ++c) {
+      const int k = 4 * rb + c;
+      const int white = cw[4 * rb + c] + 81 * cw[4 * (rb + kDown) + c];
+      const int top = kBands - 1 - rb;
+      const int black = cb[4 * top + 3 - c] + 81 * cb[4 * (top - kDown) + 3 - c];
+      const int16_t* pw = packed + 2 * (k * kRegionStates + white);
+      const int16_t* pb = packed + 2 * (k * kRegionStates + black);
+      open += pw[0] - pb[0];
+      end += pw[1] - pb[1];
+    }
+
+  // Runaways.
+  const uint64_t white_all = wm | wk, black_all = bm | bk;
+  for (uint64_t m = wm & kWhiteRunners; m != 0; m &= m - 1) {
+    const int i = std::countr_zero(m);
+    if ((eval::kRunawayPaths[static_cast<size_t>(i)].mask & black_all) == 0) {
+      const int at = kRunaway + 2 * (square_row(i) - 1);
+      open += w[at];
+      end += w[at + 1];
+    }
+  }
+  for (uint64_t m = bm & kBlackRunners; m != 0; m &= m - 1) {
+    const int i = std::countr_zero(m);
+    if ((kBlackPaths[static_cast<size_t>(i)] & white_all) == 0) {
+      const int at = kRunaway + 2 * (8 - square_row(i));
+      open -= w[at];
+      end -= w[at + 1];
+    }
+  }
+  // Kings' squares.
+  for (uint64_t m = wk; m != 0; m &= m - 1) {
+    const int at = kKingSquare + 2 * std::countr_zero(m);
+    open += w[at];
+    end += w[at + 1];
+  }
+  for (uint64_t m = bk; m != 0; m &= m - 1) {
+    const int at = kKingSquare + 2 * (kSquares - 1 - std::countr_zero(m));
+    open -= w[at];
+    end -= w[at + 1];
+  }
+
+  const int nwm = std::popcount(wm), nbm = std::popcount(bm);
+  const int men = nwm - nbm;
+  const int kings = std::popcount(wk) - std::popcount(bk);
+  const int tempo = 9 * nwm - row_sum(wm) - row_sum(bm);
+  const int wl = std::popcount(wm & kLeft), bl = std::popcount(bm & kLeft);
+  const int balance = std::abs(2 * wl - nwm) - std::abs(2 * bl - nbm);
+  int64_t o = open, e = end;
+  o += int64_t{men} * w[kMaterial] + int64_t{kings} * w[kMaterial + 2] +
+       int64_t{tempo} * w[kTempo] + int64_t{balance} * w[kBalance];
+  e += int64_t{men} * w[kMaterial + 1] + int64_t{kings} * w[kMaterial + 3] +
+       int64_t{tempo} * w[kTempo + 1] + int64_t{balance} * w[kBalance + 1];
+  return finish(w, o, e, std::popcount(white_all | black_all), side_to_move);
+}
+
+int evaluate(const Weights& weights, const Board& b, int side_to_move) {
+  std::array<uint64_t, 5> sets{};
+  for (int i = 0; i < kSquares; ++i) {
+    const uint8_t c = b[static_cast<size_t>(i)];
+    if (c >= kWhiteMan && c <= kBlackKing) sets[c] |= uint64_t{1} << i;
+  }
+  return evaluate(weights, sets, side_to_move);
+}
+
+int evaluate_features(const Weights& weights, const Board& b, int side_to_move) {
+  const int32_t* w = weights.w.data();
+  int64_t open = 0, end = 0;
+  for (int view = 0; view < 2; ++view) {
+    Features f;
+    read_features(view == 0 ? b : flipped(b), f);
+    const int sign = view == 0 ? 1 : -1;
+    for (int k = 0; k < f.phased_count; ++k) {
+      open += sign * f.phased_value[static_cast<size_t>(k)] * w[f.phased_index[static_cast<size_t>(k)]];
+      end += sign * f.phased_value[static_cast<size_t>(k)] * w[f.phased_index[static_cast<size_t>(k)] + 1];
+    }
+    for (int k = 0; k < kRegions; ++k) {
+      const int at = pattern_weight(k, f.pattern[static_cast<size_t>(k)]);
+      open += sign * w[at];
+      end += sign * w[at + 1];
+    }
+  }
+  int pieces = 0;
+  for (uint8_t c : b) pieces += c >= kWhiteMan && c <= kBlackKing;
+  return finish(w, open, end, pieces, side_to_move);
+}
+
+const std::array<std::array<uint8_t, kRegionSquares>, kRegions>& regions() { return kRegionTable; }
 
 Board flipped(const Board& b) {
   static constexpr uint8_t kSwap[5] = {kEmpty, kBlackMan, kBlackKing, kWhiteMan, kWhiteKing};
@@ -164,7 +261,6 @@ void read_features(const Board& b, Features& f) {
     const uint8_t c = b[static_cast<size_t>(i)];
     if (c == kWhiteMan) {
       ++men;
-      add_phased(f, kManSquare + 2 * i, 1);
       tempo += 9 - square_row(i);
       if (square_column(i) < 5) ++left; else ++right;
       if (i >= 5 && i < 20 && (eval::kRunawayPaths[static_cast<size_t>(i)].mask & enemy) == 0)
@@ -178,11 +274,11 @@ void read_features(const Board& b, Features& f) {
   add_phased(f, kMaterial + 2, kings);
   add_phased(f, kTempo, tempo);
   add_phased(f, kBalance, left > right ? left - right : right - left);
-  for (int k = 0; k < kWindows; ++k) {
-    const auto& q = kWindowSquares[static_cast<size_t>(k)];
-    const int state = kDigit[b[q[0]]] + 3 * kDigit[b[q[1]]] + 9 * kDigit[b[q[2]]] +
-                      27 * kDigit[b[q[3]]];
-    f.pattern[static_cast<size_t>(k)] = static_cast<uint16_t>(kPattern + k * kWindowStates + state);
+  for (int k = 0; k < kRegions; ++k) {
+    int state = 0;
+    for (int j = kRegionSquares - 1; j >= 0; --j)
+      state = 3 * state + kDigit[b[kRegionTable[static_cast<size_t>(k)][static_cast<size_t>(j)]]];
+    f.pattern[static_cast<size_t>(k)] = static_cast<uint16_t>(state);
   }
 }
 
@@ -216,9 +312,16 @@ bool decode_weights(const std::string& bytes, Weights& out, std::string& error) 
     return false;
   }
   std::vector<int32_t> w(static_cast<size_t>(kWeightCount));
-  for (int i = 0; i < kWeightCount; ++i)
-    w[static_cast<size_t>(i)] = static_cast<int32_t>(get32(bytes, 12 + 4 * static_cast<size_t>(i)));
+  for (int i = 0; i < kWeightCount; ++i) {
+    const auto v = static_cast<int32_t>(get32(bytes, 12 + 4 * static_cast<size_t>(i)));
+    if (i >= kPattern && (v > kPatternLimit || v < -kPatternLimit)) {
+      error = "pattern weight " + std::to_string(i) + " out of range";
+      return false;
+    }
+    w[static_cast<size_t>(i)] = v;
+  }
   out.w = std::move(w);
+  out.prepare();
   return true;
 }
 

@@ -43,6 +43,13 @@ OptionResult set_option(EngineOptions& options, const std::string& name, const s
     options.threads = n;
     return OptionResult::Set;
   }
+  if (name == "weights") {
+    fort::Weights w;
+    if (!value.empty() && value != fort::kNoWeights && !fort::load_weights(value, w, error))
+      return OptionResult::BadValue;
+    options.weights = value;
+    return OptionResult::Set;
+  }
   return OptionResult::Unknown;
 }
 
@@ -53,7 +60,8 @@ std::vector<std::string> option_declarations(const EngineOptions& options) {
           " type=enum values=\"standard fort\"",
       "param name=threads value=" + std::to_string(options.threads) + " type=int min=1 max=" +
           std::to_string(kMaxSearchThreads),
-      std::string("param name=egdb4 value=") + (options.egdb4 ? "true" : "false") + " type=bool"};
+      std::string("param name=egdb4 value=") + (options.egdb4 ? "true" : "false") + " type=bool",
+      "param name=weights value=" + options.weights + " type=string"};
 }
 
 void set_deadlines(const HubLevel& level, SearchLimits& limits) {
@@ -77,10 +85,12 @@ TimedEngine::TimedEngine(const EngineOptions& options) {
 }
 
 void TimedEngine::apply(const EngineOptions& options) {
+  const bool changed = options.fort != fort.fort() || options.weights != options_.weights;
   options_ = options;
   if (options_.book && !book.is_open()) book_open();
-  if (fort.fort() != options_.fort)
-    set_profile(options_.fort ? EngineProfile::kFort : EngineProfile::kStandard);
+  if (changed)
+    profile_message_ =
+        set_profile(options_.fort ? EngineProfile::kFort : EngineProfile::kStandard, options_.weights);
   if (search_threads != options_.threads) set_threads(options_.threads);
   if (fort.fort()) {
     const FourPieceDatabases& four = shared_four_piece_databases();

@@ -23,6 +23,8 @@ struct EngineOptions {
   bool fort = false;  // the "fort" engine profile
   int threads = 1;    // threads of fort's search, 1..kMaxSearchThreads; standard ignores it
   bool egdb4 = true;  // fort probes the four-piece databases (when their files were read)
+  // fort's weights file: "" the shipped one, "none" the standard evaluation
+  std::string weights;
 };
 
 enum class OptionResult { Set, Unknown, BadValue };
@@ -71,6 +73,8 @@ class TimedEngine : public HeadlessAltai {
 
   void apply(const EngineOptions& options);
   const EngineOptions& options() const { return options_; }
+  // Why the last profile change could not use its weights, empty when it could.
+  const std::string& profile_message() const { return profile_message_; }
 
   // The game to search: a start position, the side to move there and the
   // moves played since (legal moves, in order). Its side to move is to_move().
@@ -98,6 +102,7 @@ class TimedEngine : public HeadlessAltai {
   double since(Clock::time_point t) const;
 
   EngineOptions options_;
+  std::string profile_message_;
   Board start_{};
   int start_side_ = kWhite;
   std::vector<Move> moves_;

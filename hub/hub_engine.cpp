@@ -68,6 +68,7 @@ class Session {
       set_param(line);
     } else if (c == "init") {
       engine_->apply(options_);
+      if (!engine_->profile_message().empty()) send_error(engine_->profile_message());
       send("ready");
     } else if (c == "pos") {
       set_position(line);

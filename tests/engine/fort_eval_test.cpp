@@ -3,6 +3,8 @@
 // the thinking-time shares on the millisecond clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <random>
 #include <string>
 #include <vector>
@@ -37,6 +39,8 @@ TEST(FortWeights, FileIsCheckedForMagicVersionSizeAndChecksum) {
   version[4] = 9;
   std::string short_count = good;
   short_count[8] ^= 1;
+  std::vector<int32_t> wide = random_weights(1);
+  wide[fort::pattern_weight(3, 100)] = fort::kPatternLimit + 1;
   const Bad bad[] = {
       {"empty", "", "not a weights file"},
       {"magic", "XFW1" + good.substr(4), "not a weights file"},
@@ -44,6 +48,7 @@ TEST(FortWeights, FileIsCheckedForMagicVersionSizeAndChecksum) {
       {"count", short_count, "bytes, expected"},
       {"truncated", good.substr(0, good.size() - 1), "bytes, expected"},
       {"one weight changed", flipped_weight, "checksum"},
+      {"pattern weight too large", fort::encode_weights(wide), "out of range"},
   };
   for (const Bad& b : bad) {
     fort::Weights kept;
@@ -55,37 +60,71 @@ TEST(FortWeights, FileIsCheckedForMagicVersionSizeAndChecksum) {
   }
 }
 
-TEST(FortEval, ColourSymmetricAndEqualToTheFitsFeatures) {
+// Random positions of every density, men off their promotion row.
+std::vector<Board> random_boards(int count, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<Board> out;
+  for (int n = 0; n < count; ++n) {
+    Board b{};
+    const int empty_share = 1 + n % 9;  // out of 10
+    for (int s = 0; s < kSquares; ++s) {
+      if (static_cast<int>(rng() % 10) < empty_share) continue;
+      const bool white = rng() % 2 == 0;
+      bool king = rng() % 4 == 0;
+      if ((white && s < 5) || (!white && s >= 45)) king = true;
+      uint8_t c = white ? kWhiteMan : kBlackMan;
+      if (king) ++c;
+      b[static_cast<size_t>(s)] = c;
+    }
+    out.push_back(b);
+  }
+  return out;
+}
+
+TEST(FortEval, FromTheSetsAsReadSquareBySquareAndColourSymmetric) {
   fort::Weights w;
   w.w = random_weights(3);
-  for (const char* fen : kPositions) {
-    const Board b = board_of(fen);
+  w.prepare();
+  std::vector<Board> boards = random_boards(3000, 5);
+  for (const char* fen : kPositions) boards.push_back(board_of(fen));
+  for (const Board& b : boards) {
     for (int side : {kWhite, kBlack}) {
       const int s = fort::evaluate(w, b, side);
-      EXPECT_EQ(s, -fort::evaluate(w, fort::flipped(b), 1 - side)) << fen;
-      // The score the fit computes from the features (same sums, rounded
-      // once instead of per side: within one unit).
-      const int open = fort::piece_weight(b);
-      double total = side == kWhite ? w.w[fort::kToMove] : -w.w[fort::kToMove];
-      for (int view = 0; view < 2; ++view) {
-        fort::Features f;
-        fort::read_features(view == 0 ? b : fort::flipped(b), f);
-        const double sign = view == 0 ? 1 : -1;
-        double o = 0, e = 0;
-        for (int k = 0; k < f.phased_count; ++k) {
-          o += f.phased_value[k] * w.w[f.phased_index[k]];
-          e += f.phased_value[k] * w.w[f.phased_index[k] + 1u];
-        }
-        total += sign * (o * open + e * (40 - open)) / 40;
-        for (uint16_t p : f.pattern) total += sign * w.w[p];
-      }
-      EXPECT_NEAR(s, total / fort::kWeightScale, 1.01) << fen;
+      ASSERT_EQ(s, fort::evaluate_features(w, b, side)) << write_position_text(b);
+      ASSERT_EQ(s, -fort::evaluate(w, fort::flipped(b), 1 - side)) << write_position_text(b);
     }
   }
-  // Every window holds four distinct squares.
-  for (const auto& q : fort::windows()) {
-    EXPECT_TRUE(q[0] != q[1] && q[1] != q[2] && q[2] != q[3] && q[0] != q[3]);
-    EXPECT_LT(q[3], kSquares);
+}
+
+TEST(FortEval, RegionsAndTheirStates) {
+  // Eight squares of a four-by-four box each, together every square.
+  uint64_t covered = 0;
+  for (const auto& q : fort::regions()) {
+    uint64_t set = 0;
+    for (uint8_t s : q) set |= uint64_t{1} << s;
+    EXPECT_EQ(std::popcount(set), 8);
+    EXPECT_LE(square_row(q[7]) - square_row(q[0]), 3);
+    int low = 9, high = 0;
+    for (uint8_t s : q) low = std::min(low, square_column(s)), high = std::max(high, square_column(s));
+    EXPECT_LE(high - low, 3);
+    covered |= set;
+  }
+  EXPECT_EQ(covered, (uint64_t{1} << kSquares) - 1);
+
+  struct Case {
+    const char* fen;
+    int region, state;
+  };
+  const Case cases[] = {
+      {"W:W46:B", 12, 729},           // square 46 is region 12's seventh square
+      {"W:W:B5", 3, 6},               // a black man on its second square
+      {"W:W1,6:BK2", 0, 1 + 9 * 1},   // a king reads as empty
+      {"B:W:B50,44", 15, 2 * 2187 + 2 * 81},
+  };
+  for (const Case& c : cases) {
+    fort::Features f;
+    fort::read_features(board_of(c.fen), f);
+    EXPECT_EQ(f.pattern[static_cast<size_t>(c.region)], c.state) << c.fen;
   }
 }
 

@@ -52,7 +52,9 @@ const char* const kSearched[] = {
     "W:WK46,31,33:BK5,20,18"};
 
 TEST(ParallelSearch, OneThreadIsThePlainSearchNodeForNode) {
-  const auto fort = [](ALTAI& g) { EXPECT_EQ(g.set_profile(EngineProfile::kFort), ""); };
+  const auto fort = [](ALTAI& g) {
+    EXPECT_EQ(g.set_profile(EngineProfile::kFort, fort::kNoWeights), "");
+  };
   for (const char* fen : kSearched) {
     const Outcome plain = search_at(fen, 9, fort);
     ASSERT_GT(plain.nodes, 50000u) << fen;
@@ -112,7 +114,8 @@ TEST(ParallelSearch, SameMoveAsOneThreadOnForcedCombinations) {
     for (int depth : {6, 9}) {
       const auto fort_with = [](int threads) {
         return [threads](ALTAI& g) {
-          EXPECT_EQ(g.set_profile(EngineProfile::kFort), "");
+          // The standard evaluation, whose depths the combinations were timed by.
+          EXPECT_EQ(g.set_profile(EngineProfile::kFort, fort::kNoWeights), "");
           EXPECT_TRUE(g.set_threads(threads));
         };
       };

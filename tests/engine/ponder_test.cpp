@@ -445,7 +445,8 @@ TEST(AnalyseMove, ReportOfTheMovePlayedAndOfAllMoves) {
     PonderGame p;
     HeadlessGame& g = p.g;
     if (threads > 1) {
-      EXPECT_EQ(g.set_profile(EngineProfile::kFort), "");
+      // The standard evaluation, as without helpers.
+      EXPECT_EQ(g.set_profile(EngineProfile::kFort, fort::kNoWeights), "");
       EXPECT_TRUE(g.set_threads(threads));
     }
     g.set_board(board);

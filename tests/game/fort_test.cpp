@@ -4,6 +4,7 @@
 // the game flow, and reproducible training.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -57,7 +58,7 @@ TEST(FortWeights, BadOrMissingFileKeepsTheStandardEvaluation) {
       EXPECT_EQ(game->evaluate(1, kWhite), standard->evaluate(1, kWhite)) << fen;
     }
   }
-  EXPECT_EQ(game->set_profile(EngineProfile::kFort), "");  // no weights asked for
+  EXPECT_EQ(game->set_profile(EngineProfile::kFort, fort::kNoWeights), "");
   EXPECT_FALSE(game->fort.learned);
   EXPECT_TRUE(game->fort.draw_rules && game->fort.millisecond_clock);
   EXPECT_EQ(game->set_profile(EngineProfile::kFort, good), "");
@@ -71,9 +72,23 @@ TEST(FortWeights, BadOrMissingFileKeepsTheStandardEvaluation) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(FortWeights, ShippedFileByDefault) {
+  fort::Weights shipped;
+  std::string error;
+  ASSERT_TRUE(fort::load_weights(std::string(ALTAI_SOURCE_DIR) + "/data/" + fort::kWeightsFile,
+                                 shipped, error))
+      << error;
+  auto game = std::make_unique<HeadlessAltai>();
+  EXPECT_EQ(game->set_profile(EngineProfile::kFort), "");
+  EXPECT_TRUE(game->fort.learned);
+  EXPECT_EQ(game->fort.weights.w, shipped.w);
+  EXPECT_EQ(game->set_profile(EngineProfile::kFort, fort::kNoWeights), "");
+  EXPECT_FALSE(game->fort.learned);
+}
+
 TEST(FortSearch, RepetitionOnThePathAndInTheGame) {
   auto game = std::make_unique<HeadlessAltai>();
-  ASSERT_EQ(game->set_profile(EngineProfile::kFort), "");
+  ASSERT_EQ(game->set_profile(EngineProfile::kFort, fort::kNoWeights), "");
   game->set_board(board_of("W:WK46,31:BK5,20"));
   auto king = [](int from, int to) {
     Move m{};
@@ -95,7 +110,7 @@ TEST(FortSearch, RepetitionOnThePathAndInTheGame) {
   // The same shuttle in the game record: the root repeats the game's
   // position four plies back once the search plays two more king moves.
   Flow f;
-  f.game->set_profile(EngineProfile::kFort);
+  f.game->set_profile(EngineProfile::kFort, fort::kNoWeights);
   f.new_game(3, kWhite, "ZeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeWeeee");
   ASSERT_TRUE(f.person_plays("46-41"));
   ASSERT_TRUE(f.person_plays("01-07"));
@@ -112,7 +127,7 @@ TEST(FortSearch, MoveCountsBeforeTheRootAndOnThePath) {
   // Three kings against a lone king: the 16 moves each are counted from the
   // start, and so are the plies of kings only.
   Flow f;
-  f.game->set_profile(EngineProfile::kFort);
+  f.game->set_profile(EngineProfile::kFort, fort::kNoWeights);
   f.new_game(3, kWhite, "ZeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeWWWee");
   for (const char* m : {"46-41", "01-07", "41-46"}) ASSERT_TRUE(f.person_plays(m)) << m;
   f.game->fort_prepare_root();
@@ -125,7 +140,7 @@ TEST(FortSearch, MoveCountsBeforeTheRootAndOnThePath) {
   // On the path: the class's count ends the game unless a capture changed
   // the material; the 25 king moves only along kings' moves.
   auto game = std::make_unique<HeadlessAltai>();
-  ASSERT_EQ(game->set_profile(EngineProfile::kFort), "");
+  ASSERT_EQ(game->set_profile(EngineProfile::kFort, fort::kNoWeights), "");
   game->set_board(board_of("W:WK46,K47,K48:BK5"));
   FortState& g = game->fort;
   g.root_ending_moves = 16;
@@ -148,7 +163,7 @@ TEST(FortSearch, MoveCountsBeforeTheRootAndOnThePath) {
 TEST(FortGameFlow, DrawRulesEndTheGameOnlyInFort) {
   for (EngineProfile profile : {EngineProfile::kStandard, EngineProfile::kFort}) {
     Flow f;
-    f.game->set_profile(profile);
+    f.game->set_profile(profile, fort::kNoWeights);
     // Two persons moving kings back and forth: the third time the start
     // position comes back the game is drawn.
     f.new_game(3, kWhite, "ZeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeWeeee");
@@ -189,6 +204,24 @@ TEST(FortTraining, SameGamesWhateverTheThreads) {
   ASSERT_TRUE(fort::decode_samples(fort::encode_samples(a), back));
   EXPECT_EQ(fort::encode_samples(back), fort::encode_samples(a));
   EXPECT_FALSE(fort::decode_samples(fort::encode_samples(a).substr(1), back));
+  std::string one_more = fort::encode_samples(a);
+  one_more[4 + 50] = 2;  // a side that is neither
+  EXPECT_FALSE(fort::decode_samples(one_more, back));
+  // Searched positions carry their score.
+  EXPECT_TRUE(std::any_of(a.begin(), a.end(),
+                          [](const fort::Sample& x) { return x.score != fort::kNoSampleScore; }));
+
+  // The fit moves the weights, to the same values whatever the threads.
+  fort::FitOptions fo;
+  fo.epochs = 20;
+  fo.holdout = 0.2;
+  fort::FitReport r1, r3;
+  fo.threads = 1;
+  const std::vector<int32_t> w1 = fort::fit(a, fo, r1);
+  fo.threads = 3;
+  EXPECT_EQ(fort::fit(a, fo, r3), w1);
+  EXPECT_EQ(r1.train_loss, r3.train_loss);
+  EXPECT_TRUE(std::any_of(w1.begin() + fort::kPattern, w1.end(), [](int32_t v) { return v != 0; }));
 }
 
 }  // namespace

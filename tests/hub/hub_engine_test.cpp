@@ -179,6 +179,7 @@ TEST(HubEngine, BadLinesGetAnErrorAndChangeNothing) {
       "set-param name=threads value=0",
       "set-param name=threads value=65",
       "set-param name=threads value=two",
+      "set-param name=weights value=/nonexistent/fort.wts",
       "set-param value=true",
       "go",
       "go fast",
