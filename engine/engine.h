@@ -186,6 +186,17 @@ class Engine : public BoardState {
   // time is up or a stop is asked for; the board is then left mid-line.
   int search(int ply, int depth, int alpha, int beta, int side, int last_kind, int budget,
              int kind, PvLine& line);
+  // The "fort" profile's search (engine/fort_search.cpp): the same node as
+  // search, with the table probed and stored from the second ply and late
+  // quiet moves reduced, searched again in full when they fail high.
+  int fort_search(int ply, int depth, int alpha, int beta, int side, int last_kind, int budget,
+                  int kind, PvLine& line);
+  // The root call of every driver: fort_search in "fort", search otherwise.
+  int profile_search(int ply, int depth, int alpha, int beta, int side, int last_kind,
+                     int budget, int kind, PvLine& line) {
+    return fort.fort() ? fort_search(ply, depth, alpha, beta, side, last_kind, budget, kind, line)
+                       : search(ply, depth, alpha, beta, side, last_kind, budget, kind, line);
+  }
   // Captures, promotions and men entering the last three rows only.
   int quiescence(int ply, int alpha, int beta, int side, PvLine& line);
   // Scores the moves of list p (table move, hint on the principal variation,

@@ -88,7 +88,7 @@ int iterate(Engine& e, int depth, int alpha, int beta, int side, SearchReport& s
   e.search_depth = depth;
   const int budget = 10 * depth;
   e.compute_key();
-  int score = e.search(1, depth, alpha, beta, side, 0, budget, 0, e.search_line);
+  int score = e.profile_search(1, depth, alpha, beta, side, 0, budget, 0, e.search_line);
   if (score == kSingleMove) return score;
   // A score at a bound leaves no window to search again.
   if ((score >= beta && score < kInfinity) || (score <= alpha && score > -kInfinity)) {
@@ -99,8 +99,8 @@ int iterate(Engine& e, int depth, int alpha, int beta, int side, SearchReport& s
     const bool high = score >= beta;
     e.report_with_marker(shown, score, high ? '+' : '-');
     e.set_pv_hint(e.search_line);
-    score = high ? e.search(1, depth, score, kInfinity, side, 0, budget, 0, e.search_line)
-                 : e.search(1, depth, -kInfinity, score, side, 0, budget, 0, e.search_line);
+    score = high ? e.profile_search(1, depth, score, kInfinity, side, 0, budget, 0, e.search_line)
+                 : e.profile_search(1, depth, -kInfinity, score, side, 0, budget, 0, e.search_line);
   }
   if (e.time_out) {
     score = e.last_score;

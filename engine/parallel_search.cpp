@@ -93,13 +93,14 @@ class HelperEngine final : public Engine {
       for (int depth = 2 + index % 2; depth < kPlies - 1 && !stop_requested; ++depth) {
         search_depth = depth;
         const int budget = 10 * depth;
-        int score = search(1, depth, alpha, beta, side, 0, budget, 0, search_line);
+        int score = profile_search(1, depth, alpha, beta, side, 0, budget, 0, search_line);
         if (score == kSingleMove || stop_requested) break;
         if (score >= beta || score <= alpha) {
           set_pv_hint(search_line);
-          score = score >= beta ? search(1, depth, score, kInfinity, side, 0, budget, 0, search_line)
-                                : search(1, depth, -kInfinity, score, side, 0, budget, 0,
-                                         search_line);
+          score = score >= beta
+                      ? profile_search(1, depth, score, kInfinity, side, 0, budget, 0, search_line)
+                      : profile_search(1, depth, -kInfinity, score, side, 0, budget, 0,
+                                       search_line);
           if (stop_requested) break;
         }
         set_pv_hint(search_line);

@@ -148,7 +148,7 @@ void Engine::ponder(int side) {
     while (!stop_requested) {
       search_depth = depth;
       const int budget = 10 * depth;
-      int score = search(1, depth, alpha, beta, side, 0, budget, 0, search_line);
+      int score = profile_search(1, depth, alpha, beta, side, 0, budget, 0, search_line);
       if (score == kSingleMove) {
         if (!stop_requested) {
           ponder_line = search_line;
@@ -160,10 +160,10 @@ void Engine::ponder(int side) {
       if (stop_requested) break;
       if (score >= beta) {
         set_pv_hint(search_line);
-        score = search(1, depth, score, kInfinity, side, 0, budget, 0, search_line);
+        score = profile_search(1, depth, score, kInfinity, side, 0, budget, 0, search_line);
       } else if (score <= alpha) {
         set_pv_hint(search_line);
-        score = search(1, depth, -kInfinity, score, side, 0, budget, 0, search_line);
+        score = profile_search(1, depth, -kInfinity, score, side, 0, budget, 0, search_line);
       }
       // A re-search stopped by the pump returns no score worth keeping.
       if (stop_requested) break;

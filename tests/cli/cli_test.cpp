@@ -60,13 +60,20 @@ TEST(Cli, FortProfileWithABadWeightsFileSearchesWithTheStandardEvaluation) {
   // After the note of the missing four-piece databases.
   EXPECT_NE(fort.err.back().find("the standard evaluation is used"), std::string::npos)
       << fort.err.back();
-  // The same evaluation: the same last line as the standard profile's.
-  const CliRun standard = run_cli({"search", "--depth", "4"});
-  ASSERT_EQ(standard.status, 0);
   ASSERT_FALSE(fort.out.empty());
+  EXPECT_EQ(fort.out.back().rfind("bestmove ", 0), 0u) << fort.out.back();
+  // The standard profile's evaluation (fort's search has a tree of its own).
+  const char* fen =
+      "W:W26,28,31,32,33,34,35,36,37,38,40,42,44,45,47,48,49,50"
+      ":B1,3,4,5,6,8,9,11,13,14,15,16,17,18,19,20,23,24";
+  const CliRun fort_eval = run_cli({"eval", fen, "--profile", "fort", "--weights",
+                                    "/nonexistent/w.wts"});
+  const CliRun standard = run_cli({"eval", fen});
+  ASSERT_EQ(fort_eval.status, 0);
+  ASSERT_EQ(standard.status, 0);
+  ASSERT_FALSE(fort_eval.out.empty());
   ASSERT_FALSE(standard.out.empty());
-  EXPECT_EQ(fort.out.back().substr(0, fort.out.back().find(" nps")),
-            standard.out.back().substr(0, standard.out.back().find(" nps")));
+  EXPECT_EQ(fort_eval.out.back(), standard.out.back());
 }
 
 TEST(Cli, FortSearchWithThreads) {

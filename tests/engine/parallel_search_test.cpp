@@ -56,16 +56,16 @@ TEST(ParallelSearch, OneThreadIsThePlainSearchNodeForNode) {
     EXPECT_EQ(g.set_profile(EngineProfile::kFort, fort::kNoWeights), "");
   };
   for (const char* fen : kSearched) {
-    const Outcome plain = search_at(fen, 9, fort);
+    const Outcome plain = search_at(fen, 11, fort);
     ASSERT_GT(plain.nodes, 50000u) << fen;
-    const Outcome one = search_at(fen, 9, [&](ALTAI& g) {
+    const Outcome one = search_at(fen, 11, [&](ALTAI& g) {
       fort(g);
       EXPECT_TRUE(g.set_threads(1));
       EXPECT_EQ(g.helper_count(), 0);
       EXPECT_FALSE(g.tt_tables.checked());
     });
     // The encoding of a shared table, searched by one thread alone.
-    const Outcome checked = search_at(fen, 9, [&](ALTAI& g) {
+    const Outcome checked = search_at(fen, 11, [&](ALTAI& g) {
       fort(g);
       g.tt_tables.set_checked(true);
       g.tt_clear();

@@ -375,6 +375,45 @@ TEST(Search, ParallelSearchAllocatesNothing) {
   EXPECT_GT(score, -kDecided);
 }
 
+TEST(Search, FortSearchAllocatesNothing) {
+  if (!ALTAI_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocations are not counted under the sanitizers";
+  // Alone, then with helpers, each with a re-search of the aspiration window.
+  for (int threads : {1, 3}) {
+    int side = 0;
+    auto g = game_at(
+        "W:W26,28,31,32,33,34,35,36,37,38,40,42,44,45,47,48,49,50"
+        ":B1,3,4,5,6,8,9,11,13,14,15,16,17,18,19,20,23,24",
+        &side);
+    ASSERT_EQ(g->set_profile(EngineProfile::kFort), "");
+    ASSERT_TRUE(g->set_threads(threads));
+    g->prepare_search(side);
+    g->fort_prepare_root();
+    g->time_allocated = 1000;
+    g->tt_clear();
+    g->node_count = 0;
+    g->arm_clock();
+    g->pump_interval = 1000;
+    PvLine line;
+    pv_clear(line);
+    allocation_count = 0;
+    allocation_count_on = true;
+    g->start_helpers(side);
+    const int first = g->profile_search(1, 9, -kInfinity, kInfinity, side, 0, 90, 0, line);
+    g->set_pv_hint(line);
+    const int second = g->profile_search(1, 10, first + 1, first + 2, side, 0, 100, 0, line);
+    g->stop_helpers();
+    allocation_count_on = false;
+    EXPECT_EQ(allocation_count.load(), 0) << threads << " threads";
+    EXPECT_GT(g->node_count, 10000u);
+    EXPECT_GT(g->pumps, 0);
+    EXPECT_GT(line.count, 0);
+    EXPECT_GT(second, -kDecided);
+    if (threads > 1) {
+      EXPECT_GE(g->helper_nodes(), 2u);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Move ordering
 

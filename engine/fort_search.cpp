@@ -1,0 +1,250 @@
+// The "fort" profile's search: the standard node (budget horizon, the
+// quiescence at its end, extensions, futility, multi-cut, the reduction of
+// quiet lines behind in captures) with the draw rules, the table probed and
+// stored from the second ply, and late-move reductions: a quiet move late
+// in the order at enough depth is searched one ply shallower on a null
+// window first, and again in full when it beats alpha.
+#include <cstring>
+
+#include "engine/engine.h"
+#include "engine/search_parts.h"
+#include "rules/check.h"
+
+namespace altai {
+
+using namespace search_parts;
+
+namespace {
+
+// The first ply whose node probes and stores the table (the root orders its
+// own list).
+constexpr int kTableFromPly = 2;
+// Late-move reductions: from this nominal depth, for the quiet moves after
+// the first kLateMoves searched ones (kLateMovesPv on the principal
+// variation) whose ordering score is below the killers'.
+constexpr int kReduceFromDepth = 3;
+constexpr int kLateMoves = 3;
+constexpr int kLateMovesPv = 5;
+
+}  // namespace
+
+int Engine::fort_search(int ply, int depth, int alpha, int beta, int side, int last_kind,
+                        int budget, int kind, PvLine& line) {
+  ++node_count;
+  ALTAI_CHECK(alpha < beta, "alpha < beta");
+  line.count = 0;
+  if (ply >= kPlies - 1) return evaluate(ply, side);
+  // A position met before with the same side to move is a draw, as is the
+  // end of a move count.
+  if (fort.draw_rules && ply >= 2 && fort.reversible[static_cast<size_t>(ply - 1)] &&
+      fort_repeated(ply))
+    return 0;
+  if (fort.draw_rules && ply >= 2 && fort_count_draw(ply)) return 0;
+  if (budget <= 0) return quiescence(ply, alpha, beta, side, line);
+
+  if (node_count >= next_clock_node && clock_due()) {
+    if (!ponder_active) {
+      time_out =
+          static_cast<double>(seconds_now() - search_start) > 1.8 * time_allocated || user_stop ||
+          (fort.limit_ms > 0 && fort_ms_elapsed() > fort.limit_ms);
+      if (time_out) throw SearchAbort{};
+    }
+  }
+
+  int child_kind = kind == 0 ? 0 : -kind;
+  const int alpha_in = alpha;
+
+  // The table. An entry found orders the moves and takes the store at the
+  // end even when it reaches too short.
+  TtEntry* entry = nullptr;
+  if (ply >= kTableFromPly) {
+    entry = tt_probe(side, ply);
+    if (entry != nullptr && entry->horizon >= game_plies + ply + depth) {
+      const int v = entry->value;
+      if (entry->bound == kBoundExact) {
+        if (alpha <= v && v <= beta) return v;
+      } else if (entry->bound == kBoundUpper) {
+        if (v < beta) {
+          if (v <= alpha) return alpha;
+          beta = v;
+        }
+      } else if (entry->bound == kBoundLower) {
+        if (v > alpha) {
+          if (v >= beta) return beta;
+          alpha = v;
+        }
+      }
+    }
+  }
+
+  // Moves; the root list is generated and ordered once per search.
+  const bool multi_cut = last_kind == 0 && kind == -1 && budget >= 20 && beta == alpha + 1;
+  bool sorted = true;
+  int n;
+  if (ply == 1) {
+    if (!root_ready) {
+      this->ply = 1;
+      n = generate_moves(side);
+      root_count = n;
+      order_moves(1, nullptr, 0);
+      std::memcpy(root_moves.data(), move_list(1), static_cast<size_t>(n) * sizeof(Move));
+      root_ready = 1;
+      capture_depth[1] = longest_capture;
+      if (n == 1) {
+        pv_set(line, move_list(1)[0], nullptr);
+        return kSingleMove;
+      }
+    } else {
+      n = root_count;
+      std::memcpy(move_list(1), root_moves.data(), static_cast<size_t>(n) * sizeof(Move));
+      move_counts_[1] = n;
+      order_moves(1, nullptr, 0);
+    }
+  } else {
+    this->ply = ply;
+    n = generate_moves(side);
+    if (budget - n > 0)
+      prefetch_children(tt_tables[1 - side], terrain, position_key[1], move_list(ply), n);
+    if (multi_cut) {
+      order_moves(ply, entry, child_kind);
+    } else if (n >= 2) {
+      sorted = score_moves(ply, entry, child_kind);
+    }
+    capture_depth[static_cast<size_t>(ply)] = longest_capture;
+  }
+
+  if (n == 0) return ply - kLost;
+
+  Move* list = move_list(ply);
+  int32_t* order = order_scores[static_cast<size_t>(ply)].data();
+  PvLine& child = child_lines[static_cast<size_t>(ply + 1)];
+  const int other = 1 - side;
+  const bool has_capture = capture_depth[static_cast<size_t>(ply)] != 0;
+
+  // Multi-cut.
+  if (multi_cut) {
+    const int k = n / 2 < 6 ? n / 2 : 6;
+    const int needed = n / 2 < 3 ? n / 2 : 3;
+    int hits = 0;
+    bool rescored = false;
+    for (int i = 0; i < k; ++i) {
+      const Move& m = list[i];
+      const int kind_m = make_move(m, side, ply);
+      fort.reversible[static_cast<size_t>(ply)] = kind_m == 0 && is_king(terrain[m.to]);
+      const int score = -fort_search(ply + 1, depth - 3, -beta, -beta + 1, other, kind_m,
+                                     budget - n - 20, kind, child);
+      unmake_move(m, ply, side);
+      if (score >= beta) {
+        if (++hits >= needed) return beta;
+        if (order[i] == 0) {
+          order[i] = score - beta + kMultiCutBase;
+          rescored = true;
+        }
+      }
+    }
+    if (rescored) sort_moves(ply);
+  }
+
+  // Futility and the reduction behind in captures share one material estimate.
+  bool futile = false;
+  bool have_estimate = false;
+  int estimate = 0;
+  auto material_estimate = [&]() {
+    if (!have_estimate) {
+      const int own_man = side == kWhite ? kWhiteMan : kBlackMan;
+      const int own_king = side == kWhite ? kWhiteKing : kBlackKing;
+      const int enemy_man = side == kWhite ? kBlackMan : kWhiteMan;
+      const int enemy_king = side == kWhite ? kBlackKing : kWhiteKing;
+      estimate = ordinary_score(
+          runaway_score(side) + kManValue * (code_counts[own_man] - code_counts[enemy_man]) +
+          kKingValue * (code_counts[own_king] - code_counts[enemy_king]) +
+          (side == kWhite ? square_sum : -square_sum));
+      have_estimate = true;
+    }
+    return estimate;
+  };
+  if (kind != 0 && last_kind == 0 && !has_capture && depth <= kFutilityDepth &&
+      material_estimate() <= alpha - kFutilityMargin)
+    futile = true;
+  if (!futile && kind != 0 && ply > 3 && !has_capture &&
+      capture_depth[static_cast<size_t>(ply - 1)] == 0 &&
+      capture_depth[static_cast<size_t>(ply - 2)] == 0 &&
+      taken_count[other] - taken_count[side] > 0 && material_estimate() + 1200 < alpha)
+    depth -= 1;
+
+  // A single quiet move costs no depth.
+  if (n == 1 && !has_capture) depth += 1;
+
+  const int late_moves = kind == 0 ? kLateMovesPv : kLateMoves;
+  const bool may_reduce = !has_capture && depth >= kReduceFromDepth;
+
+  int best = kNoScore;
+  const Move* best_move = &list[0];
+  int bound = kBoundUpper;
+  int scout = beta;
+  int searched = 0;
+  for (int i = 0; i < n; ++i) {
+    if (!sorted && i > 0 && i < n - 1) sorted = select_move(ply, i);
+    const Move& m = list[i];
+    if (futile && !extends(m, terrain[m.from])) continue;
+    const int kind_m = make_move(m, side, ply);
+    const uint8_t placed = terrain[m.to];
+    fort.reversible[static_cast<size_t>(ply)] = kind_m == 0 && is_king(placed);
+    const bool extend = kind_m != 0 || enters_last_rows(placed, m.to);
+    const int new_depth = extend ? depth + 1 : depth;
+
+    ++searched;
+    int score = 0;
+    if (searched == 1) {
+      score = -fort_search(ply + 1, new_depth - 1, -beta, -alpha, other, kind_m, budget - n,
+                           child_kind, child);
+    } else {
+      // A late quiet move: one ply less (a ply costs this node's branching).
+      bool full = true;
+      if (may_reduce && !extend && searched > late_moves && order[i] < kKiller2Score) {
+        score = -fort_search(ply + 1, new_depth - 2, -scout, -alpha, other, kind_m, budget - 2 * n,
+                             child_kind, child);
+        full = score > alpha;
+      }
+      if (full) {
+        score = -fort_search(ply + 1, new_depth - 1, -scout, -alpha, other, kind_m, budget - n,
+                             child_kind, child);
+        if (alpha < score && score < beta)
+          score = -fort_search(ply + 1, new_depth - 1, -beta, -score, other, kind_m, budget - n,
+                               child_kind, child);
+      }
+    }
+    unmake_move(m, ply, side);
+    if (child_kind == 0) child_kind = 1;
+
+    if (stopped_after_move(*this)) return -kInfinity;
+
+    if (score > best) {
+      pv_set(line, m, &child);
+      if (score > alpha) {
+        if (score >= beta) {
+          store_killer(m, ply);
+          if (ply >= kTableFromPly)
+            tt_store_node(entry, score, m, game_plies + ply + depth, kBoundLower, side);
+          if (kind_m == 0)
+            set_history(m.from, m.to, history_good[m.from][m.to] + 1, history_tried[m.from][m.to]);
+          return score;
+        }
+        bound = kBoundExact;
+        alpha = score;
+      }
+      best = score;
+      best_move = &m;
+    }
+    if (kind_m == 0)
+      set_history(m.from, m.to, history_good[m.from][m.to], history_tried[m.from][m.to] + 1);
+    scout = alpha + 1;
+  }
+
+  if (searched == 0) best = alpha_in;
+  if (ply >= kTableFromPly)
+    tt_store_node(entry, best, *best_move, game_plies + ply + depth, bound, side);
+  return best;
+}
+
+}  // namespace altai

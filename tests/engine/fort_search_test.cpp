@@ -1,0 +1,81 @@
+// The "fort" profile's search: the forced combinations found through the
+// computer move at every depth in spite of the reductions, and the draw
+// rules scored inside the tree.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "game/altai.h"
+#include "rules/fen.h"
+#include "tests/engine/combinations.h"
+
+namespace altai {
+namespace {
+
+std::unique_ptr<HeadlessAltai> fort_game(const char* fen, int& side) {
+  Position p;
+  std::string error;
+  EXPECT_TRUE(read_fen(fen, p, error)) << error;
+  auto g = std::make_unique<HeadlessAltai>();
+  // The standard evaluation, whose depths the combinations were timed by.
+  EXPECT_EQ(g->set_profile(EngineProfile::kFort, fort::kNoWeights), "");
+  g->set_board(p.board);
+  g->bib_ouvertures = 0;
+  side = p.side;
+  return g;
+}
+
+TEST(FortSearchTree, FindsEachCombinationAtEveryDepth) {
+  for (const auto& c : test::kCombinations) {
+    for (int depth : {6, 9, 12}) {
+      int side = 0;
+      auto g = fort_game(c.fen, side);
+      g->max_depth_limit = depth;
+      g->fixed_allocation = 1000000;
+      g->machine_move(side);
+      ASSERT_EQ(g->record.block.cursor, 1) << c.fen;
+      EXPECT_EQ(move_text(g->record.moves[0]), c.first)
+          << c.fen << " depth " << depth << " (" << c.line << ")";
+      EXPECT_GE(g->report.score, 400) << c.fen << " depth " << depth;
+    }
+  }
+}
+
+TEST(FortSearchTree, MoveCountsEndTheLinesThatReachThem) {
+  // Three kings against a king off the long diagonal: far ahead, unless a
+  // draw rule ends every line after White's move. (Two plies on, White
+  // would escape the count by giving up a king.)
+  struct Case {
+    int ending_plies;  // plies counted in the class of sixteen moves each
+    int king_plies;    // plies of kings only without a capture
+    bool draw;
+  };
+  const Case cases[] = {{0, 0, false}, {31, 0, true}, {20, 0, false}, {0, 49, true}, {0, 40, false}};
+  for (const Case& c : cases) {
+    int side = 0;
+    auto g = fort_game("W:WK46,K38,K43:BK3", side);
+    g->prepare_search(side);
+    g->time_allocated = 1000;
+    g->tt_clear();
+    g->node_count = 0;
+    g->arm_clock();
+    FortState& f = g->fort;
+    f.game_key_count = 0;
+    f.root_pieces = 4;
+    f.root_ending_moves = 16;
+    f.root_ending_plies = c.ending_plies;
+    f.root_king_plies = c.king_plies;
+    PvLine line;
+    pv_clear(line);
+    const int score = g->fort_search(1, 4, -kInfinity, kInfinity, side, 0, 100, 0, line);
+    if (c.draw)
+      EXPECT_EQ(score, 0) << c.ending_plies << " " << c.king_plies;
+    else
+      EXPECT_GT(score, 1000) << c.ending_plies << " " << c.king_plies;
+    EXPECT_GT(line.count, 0);
+  }
+}
+
+}  // namespace
+}  // namespace altai
