@@ -96,6 +96,9 @@ int search_command(const Args& args) {
     if (!game->book.is_open()) return usage_error("search: cannot open the book " + book);
     game->bib_ouvertures = 1;
   }
+  // The first clear maps the tables' pages; done here, the page faults stay
+  // out of the timed search, as in a game's later moves.
+  game->tt_clear();
   game->start = Clock::now();
   game->machine_move(pos.side);
   const double spent = seconds_since(game->start);

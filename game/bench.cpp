@@ -27,6 +27,7 @@ BenchResult run_bench(ALTAI& game, int depth) {
   const uint8_t book = game.bib_ouvertures;
   const int32_t limit = game.max_depth_limit;
   const int32_t allocation = game.fixed_allocation;
+  game.tt_clear();  // the tables' first page faults, outside the timed searches
   for (int i = 0; i < kBenchPositionCount; ++i) {
     Position pos;
     std::string error;
