@@ -188,20 +188,20 @@ int Engine::quiescence(int ply, int alpha, int beta, int side, PvLine& line) {
       time_out = 1;
   }
 
-  // 5. Moves.
+  // 5-6. Only captures (then every move), promotions and men entering the
+  //    last rows are searched: the list holds only those.
   this->ply = ply;
-  const int n = generate_moves(side);
+  bool none = false;
+  const int n = generate_forcing_moves(side, none);
   capture_depth[static_cast<size_t>(ply)] = longest_capture;
-  if (n == 0) return ply - kLost;
+  if (none) return ply - kLost;
 
-  // 6. Only captures (then every move), promotions and men entering the last
-  //    rows are searched; making and taking back the others changes nothing.
   const Move* list = move_list(ply);
   PvLine& child = child_lines[static_cast<size_t>(ply + 1)];
   int best = kNoScore;
   for (int i = 0; i < n; ++i) {
     const Move& m = list[i];
-    if (!extends(m, terrain[m.from])) continue;
+    ALTAI_CHECK(extends(m, terrain[m.from]), "forcing move");
     make_move(m, side, ply);
     const int score = -quiescence(ply + 1, -beta, -alpha, 1 - side, child);
     unmake_move(m, ply, side);

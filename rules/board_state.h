@@ -66,6 +66,10 @@ class BoardState {
   // --- Move generation ------------------------------------------------------
   // Lists the legal moves of side into MoveList[ply]; returns their number.
   int generate_moves(int side);
+  // The moves of generate_moves that capture, promote or bring a man onto
+  // the last three rows before promotion, in the same order, into
+  // MoveList[ply]; none is set when side has no legal move at all.
+  int generate_forcing_moves(int side, bool& none);
   int man_captures_white(int pos, int excluded, int depth);
   int man_captures_black(int pos, int excluded, int depth);
   int king_captures_white(int depth, int pos, int excluded);

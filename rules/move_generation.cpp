@@ -210,28 +210,74 @@ struct Generator {
     g.piece_list_set = men | kings;
     g.piece_list_side = Side;
 
+    if (captures(g, kings)) return g.move_counts_[static_cast<size_t>(p)];
+    quiet(g, men, kings);
+    return g.move_counts_[static_cast<size_t>(p)];
+  }
+
+  // The captures of the position into the list, when there are any.
+  [[gnu::always_inline]] static bool captures(BoardState& g, uint64_t kings) {
     uint64_t searchers = capturing_men(g);
     for (uint64_t k = kings; k; k &= k - 1) {
       const int s = bits::lowest(k);
       if (king_can_capture(g, s)) searchers |= uint64_t{1} << s;
     }
-    if (searchers) {
-      for (uint64_t rest = searchers; rest;) {
-        const int s = next_origin(rest);
-        g.case_depart = s;
-        g.captured_list[0] = 0;
-        g.captured_value = 0;
-        if (kings >> s & 1)
-          king_captures(g, 0, s, kNoDirection);
-        else
-          man_captures(g, s, kNoDirection, 0);
-      }
-      g.captures_flag = 1;
-      return g.move_counts_[static_cast<size_t>(p)];
+    if (!searchers) {
+      g.captures_flag = 0;
+      return false;
     }
-    g.captures_flag = 0;
-    quiet(g, men, kings);
-    return g.move_counts_[static_cast<size_t>(p)];
+    for (uint64_t rest = searchers; rest;) {
+      const int s = next_origin(rest);
+      g.case_depart = s;
+      g.captured_list[0] = 0;
+      g.captured_value = 0;
+      if (kings >> s & 1)
+        king_captures(g, 0, s, kNoDirection);
+      else
+        man_captures(g, s, kNoDirection, 0);
+    }
+    g.captures_flag = 1;
+    return true;
+  }
+
+  // Men whose forward steps end on the last three rows before promotion.
+  static constexpr uint64_t kLastRowsOrigins =
+      Side == kWhite ? ((uint64_t{1} << 20) - 1) & ~uint64_t{0x1f}
+                     : ((uint64_t{1} << 45) - 1) & ~((uint64_t{1} << 30) - 1);
+
+  // generate() restricted to the moves that capture, promote or enter the
+  // last three rows, in the same relative order; none tells whether the
+  // side has no legal move at all.
+  static int generate_forcing(BoardState& g, bool& none) {
+    const int p = g.ply;
+    g.move_counts_[static_cast<size_t>(p)] = 0;
+    g.longest_capture = 0;
+    const uint64_t men = g.piece_sets[kMan];
+    const uint64_t kings = g.piece_sets[kKing];
+    g.piece_list_set = men | kings;
+    g.piece_list_side = Side;
+    if (captures(g, kings)) {
+      const int n = g.move_counts_[static_cast<size_t>(p)];
+      none = n == 0;
+      return n;
+    }
+    g.captured_list[0] = 0;
+    const uint64_t empty =
+        ~(g.piece_sets[1] | g.piece_sets[2] | g.piece_sets[3] | g.piece_sets[4]) & bits::kBoard;
+    using bits::step;
+    const uint64_t go0 = step<3 - kForward0>(step<kForward0>(men) & empty);
+    const uint64_t go1 = step<3 - kForward1>(step<kForward1>(men) & empty);
+    const uint64_t free_kings =
+        (step<0>(kings) | step<1>(kings) | step<2>(kings) | step<3>(kings)) & empty;
+    none = (go0 | go1 | free_kings) == 0;
+    const uint64_t near0 = go0 & kLastRowsOrigins;
+    const uint64_t near1 = go1 & kLastRowsOrigins;
+    Move* const list = g.move_list(p);
+    Move* out = list;
+    for (uint64_t rest = near0 | near1; rest;) out += put_man_moves(out, next_origin(rest), near0, near1);
+    const int n = static_cast<int>(out - list);
+    g.move_counts_[static_cast<size_t>(p)] = n;
+    return n;
   }
 
   static constexpr int kForward0 = Side == kWhite ? kUpRight : kDownRight;
@@ -345,6 +391,11 @@ struct Generator {
 
 int BoardState::generate_moves(int side) {
   return side == kWhite ? Generator<kWhite>::generate(*this) : Generator<kBlack>::generate(*this);
+}
+
+int BoardState::generate_forcing_moves(int side, bool& none) {
+  return side == kWhite ? Generator<kWhite>::generate_forcing(*this, none)
+                        : Generator<kBlack>::generate_forcing(*this, none);
 }
 
 bool BoardState::has_capture(int side) const {
