@@ -199,6 +199,14 @@ class Engine : public BoardState {
   }
   // Captures, promotions and men entering the last three rows only.
   int quiescence(int ply, int alpha, int beta, int side, PvLine& line);
+  // The steps of search before its budget test; kNodeGoesOn when the node
+  // goes on (a positive budget).
+  static constexpr int kNodeGoesOn = -(1 << 30);
+  int enter_node(int ply, int alpha, int beta, int side, int budget, PvLine& line);
+  // search for a child: one without budget goes to the quiescence search
+  // without entering search's frame.
+  int descend(int ply, int depth, int alpha, int beta, int side, int last_kind, int budget,
+              int kind, PvLine& line);
   // Scores the moves of list p (table move, hint on the principal variation,
   // killers, history) and sorts them. entry may be null.
   void order_moves(int p, const TtEntry* entry, int child_kind);

@@ -220,8 +220,8 @@ int Engine::quiescence(int ply, int alpha, int beta, int side, PvLine& line) {
   return alpha;
 }
 
-int Engine::search(int ply, int depth, int alpha, int beta, int side, int last_kind, int budget,
-                  int kind, PvLine& line) {
+[[gnu::always_inline]] inline int Engine::enter_node(int ply, int alpha, int beta, int side,
+                                                    int budget, PvLine& line) {
   // 1-3.
   ++node_count;
   ALTAI_CHECK(alpha < beta, "alpha < beta");
@@ -233,6 +233,19 @@ int Engine::search(int ply, int depth, int alpha, int beta, int side, int last_k
     return 0;
   if (fort.draw_rules && ply >= 2 && fort_count_draw(ply)) return 0;
   if (budget <= 0) return quiescence(ply, alpha, beta, side, line);
+  return kNodeGoesOn;
+}
+
+[[gnu::always_inline]] inline int Engine::descend(int ply, int depth, int alpha, int beta,
+                                                 int side, int last_kind, int budget, int kind,
+                                                 PvLine& line) {
+  if (budget > 0) return search(ply, depth, alpha, beta, side, last_kind, budget, kind, line);
+  return enter_node(ply, alpha, beta, side, budget, line);
+}
+
+int Engine::search(int ply, int depth, int alpha, int beta, int side, int last_kind, int budget,
+                  int kind, PvLine& line) {
+  if (const int v = enter_node(ply, alpha, beta, side, budget, line); v != kNodeGoesOn) return v;
 
   // 4. make_move saves the key and the two sums in the undo record of ply.
   // 5. The clock, once every pump_interval nodes.
@@ -335,7 +348,7 @@ int Engine::search(int ply, int depth, int alpha, int beta, int side, int last_k
       const int kind_m = make_move(m, side, ply);
       if (fort.draw_rules)
         fort.reversible[static_cast<size_t>(ply)] = kind_m == 0 && is_king(terrain[m.to]);
-      const int score = -search(ply + 1, depth - 3, -beta, -beta + 1, other, kind_m,
+      const int score = -descend(ply + 1, depth - 3, -beta, -beta + 1, other, kind_m,
                                 budget - n - 20, kind, child);
       unmake_move(m, ply, side);
       if (score >= beta) {
@@ -399,13 +412,13 @@ int Engine::search(int ply, int depth, int alpha, int beta, int side, int last_k
     ++searched;
     int score;
     if (searched == 1) {
-      score = -search(ply + 1, new_depth - 1, -beta, -alpha, other, kind_m, budget - n, child_kind,
+      score = -descend(ply + 1, new_depth - 1, -beta, -alpha, other, kind_m, budget - n, child_kind,
                       child);
     } else {
-      score = -search(ply + 1, new_depth - 1, -scout, -alpha, other, kind_m, budget - n, child_kind,
+      score = -descend(ply + 1, new_depth - 1, -scout, -alpha, other, kind_m, budget - n, child_kind,
                       child);
       if (alpha < score && score < beta)
-        score = -search(ply + 1, new_depth - 1, -beta, -score, other, kind_m, budget - n,
+        score = -descend(ply + 1, new_depth - 1, -beta, -score, other, kind_m, budget - n,
                         child_kind, child);
     }
     unmake_move(m, ply, side);
