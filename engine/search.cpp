@@ -126,14 +126,30 @@ bool Engine::score_moves(int p, const TtEntry* entry, int child_kind) {
   const uint32_t hint = child_kind == 0 ? ends(pv_hint[static_cast<size_t>(p)]) : kNoEnds;
   const uint32_t k1 = ends(killer_moves[static_cast<size_t>(p)][0]);
   const uint32_t k2 = ends(killer_moves[static_cast<size_t>(p)][1]);
-  const auto value = [&](const Move& m) -> int32_t {
-    const uint32_t e = ends(m);
-    if (e == table) return kTableMoveScore;
-    if (e == hint) return kHintScore;
-    if (e == k1) return kKiller1Score;
-    if (e == k2) return kKiller2Score;
-    return history_score[m.from][m.to];
+  // The table move, the hint and the killers take their scores through the
+  // history row itself for the time of the loop: written lowest priority
+  // first, so that the first of them in that order wins where two share
+  // their ends, and put back in the opposite order. Ends off the board (an
+  // empty slot) match no move and are not written.
+  struct Patch {
+    int32_t* cell;
+    int32_t saved;
   };
+  Patch patches[4];
+  int patched = 0;
+  const auto patch = [&](uint32_t e, int32_t v) {
+    const uint32_t from = e & 0xff;
+    const uint32_t to = e >> 8;
+    if (from >= kSquares || to >= kSquares) return;
+    int32_t* cell = &history_score[from][to];
+    patches[patched++] = {cell, *cell};
+    *cell = v;
+  };
+  patch(k2, kKiller2Score);
+  patch(k1, kKiller1Score);
+  patch(hint, kHintScore);
+  patch(table, kTableMoveScore);
+  const auto value = [&](const Move& m) -> int32_t { return history_score[m.from][m.to]; };
   // The first step of the sort as the scores are written: the first
   // greatest, and whether the list is in order already.
   int32_t previous = value(list[0]);
@@ -150,6 +166,10 @@ bool Engine::score_moves(int p, const TtEntry* entry, int child_kind) {
       best_score = v;
     }
     previous = v;
+  }
+  while (patched > 0) {
+    --patched;
+    *patches[patched].cell = patches[patched].saved;
   }
   if (best != 0) {
     const Move m = list[0];
