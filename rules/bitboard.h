@@ -53,6 +53,41 @@ constexpr bool steps_match_neighbour() {
 }
 static_assert(steps_match_neighbour());
 
+// Two steps in one direction move every square by the same index distance:
+// -9 up-right, -11 up-left, +11 down-right, +9 down-left. kJumpOrigins<D>
+// holds the squares whose two steps stay on the board.
+template <int D>
+inline constexpr int kJumpDistance = D == kUpRight ? -9 : D == kUpLeft ? -11 : D == kDownRight ? 11 : 9;
+template <int D>
+constexpr uint64_t make_jump_origins() {
+  uint64_t m = 0;
+  for (int s = 0; s < 50; ++s)
+    if (step<D>(step<D>(uint64_t{1} << s)) != 0) m |= uint64_t{1} << s;
+  return m;
+}
+template <int D>
+inline constexpr uint64_t kJumpOrigins = make_jump_origins<D>();
+// The origins of x's squares two steps back against D: the squares whose
+// two steps in D land in x.
+template <int D>
+constexpr uint64_t jump_origins_of(uint64_t x) {
+  if constexpr (kJumpDistance<D> < 0) return (x << -kJumpDistance<D>) & kJumpOrigins<D>;
+  else return (x >> kJumpDistance<D>) & kJumpOrigins<D>;
+}
+template <int D>
+constexpr bool jumps_are_one_distance() {
+  for (int s = 0; s < 50; ++s) {
+    const uint64_t b = uint64_t{1} << s;
+    const uint64_t two = step<D>(step<D>(b));
+    if (two != 0 && two != (kJumpDistance<D> < 0 ? b >> -kJumpDistance<D> : b << kJumpDistance<D>))
+      return false;
+    if (jump_origins_of<D>(two) != (two != 0 ? b : 0)) return false;
+  }
+  return true;
+}
+static_assert(jumps_are_one_distance<0>() && jumps_are_one_distance<1>() &&
+              jumps_are_one_distance<2>() && jumps_are_one_distance<3>());
+
 inline int count(uint64_t x) { return std::popcount(x); }
 inline int lowest(uint64_t x) { return std::countr_zero(x); }
 inline int highest(uint64_t x) { return 63 - std::countl_zero(x); }
