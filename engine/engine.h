@@ -330,6 +330,20 @@ class Engine : public BoardState {
   // Whether the 25 king moves or the endgame class's count ends the game at
   // at_ply, counting the plies before the root.
   bool fort_count_draw(int at_ply) const;
+  // The plies the move counts of the draw rules still allow from the node
+  // at at_ply (side to move there): a line ending the game within them is
+  // played out, a longer one is a draw. 0 when a count has already ended
+  // the game there, kNoCountLimit when no count applies. Counted: the
+  // endgame class's moves (from the capture or promotion that began the
+  // class on the search path, else from the root's count) and, when every
+  // piece is a king, the 25 king moves.
+  static constexpr int kNoCountLimit = 1 << 20;
+  int fort_plies_left(int at_ply, int side) const;
+  // A database score (endgame_score's scale) for side to move at at_ply,
+  // or 0 when the win it gives takes more plies to end the game than the
+  // counts allow (fort_plies_left). No conversion on the way is taken to
+  // start a count again: a win the counts may cut short counts as a draw.
+  int fort_database_score(int at_ply, int side, int score) const;
   // Milliseconds since search_start_tick.
   int64_t fort_ms_elapsed() const;
   // The share of side's computer move on the millisecond clock from the

@@ -333,10 +333,13 @@ int Engine::evaluate(int ply_from_root, int side) {
   // four with the fort profile's tables).
   if (phase == 3) {
     int known = 0;
-    if (endgame_probe(side, ply_from_root, known)) return known;
+    if (endgame_probe(side, ply_from_root, known)) {
+      // Under the draw rules a move count may end the game first.
+      return fort.draw_rules ? fort_database_score(ply_from_root, side, known) : known;
+    }
     if (fort.four_pieces != nullptr && white_count + black_count == 4 &&
         fort.four_pieces->probe(piece_sets, side, ply_from_root, known))
-      return known;
+      return fort_database_score(ply_from_root, side, known);
   }
 
   const uint64_t wm = piece_sets[kWhiteMan];

@@ -72,10 +72,10 @@ std::string Engine::set_profile(EngineProfile profile, const std::string& weight
 int Engine::fort_evaluate(int ply_from_root, int side) {
   if (white_count + black_count <= 4) {
     int known = 0;
-    if (endgame_probe(side, ply_from_root, known)) return known;
-    if (fort.four_pieces != nullptr &&
-        fort.four_pieces->probe(piece_sets, side, ply_from_root, known))
-      return known;
+    if (endgame_probe(side, ply_from_root, known) ||
+        (fort.four_pieces != nullptr &&
+         fort.four_pieces->probe(piece_sets, side, ply_from_root, known)))
+      return fort.draw_rules ? fort_database_score(ply_from_root, side, known) : known;
   }
   const int s = fort::evaluate(fort.weights, piece_sets, side);
   return ordinary_score(side == kWhite ? s : -s);
@@ -115,6 +115,64 @@ bool Engine::fort_count_draw(int at_ply) const {
   for (int j = 1; j <= path; ++j)
     if (!fort.reversible[static_cast<size_t>(j)]) return false;
   return true;
+}
+
+int Engine::fort_plies_left(int at_ply, int side) const {
+  const int path = at_ply - 1;  // plies played from the root
+  const int men_now[2] = {code_counts[kBlackMan], code_counts[kWhiteMan]};
+  const int kings_now[2] = {code_counts[kBlackKing], code_counts[kWhiteKing]};
+  const int cls = signed_endgame_class(men_now, kings_now);
+  const bool kings_only = men_now[0] == 0 && men_now[1] == 0;
+  if (cls == 0 && !kings_only) return kNoCountLimit;
+  // Back along the path over its captures and promotions, the only moves
+  // that change the material: the plies since the last of them, and since
+  // the one that began the current class.
+  int men[2] = {men_now[0], men_now[1]};
+  int kings[2] = {kings_now[0], kings_now[1]};
+  int since_change = -1, since_conversion = -1;
+  for (int j = path; j >= 1; --j) {
+    const UndoRecord& u = undo[static_cast<size_t>(j)];
+    if ((u.move_kind & (kKindCapture | kKindPromotion)) == 0) continue;
+    if (since_conversion < 0) since_conversion = path - j;
+    if (cls == 0) break;
+    // The material before the move made at ply j.
+    for (int k = 0; k <= kMaxCaptured && u.captured_codes[k] != 0; ++k) {
+      const uint8_t c = u.captured_codes[k];
+      const int owner = c == kWhiteMan || c == kWhiteKing ? kWhite : kBlack;
+      ++(c == kWhiteKing || c == kBlackKing ? kings : men)[owner];
+    }
+    if ((u.move_kind & kKindPromotion) != 0) {
+      const int mover = (at_ply - j) % 2 == 0 ? side : 1 - side;
+      --kings[mover];
+      ++men[mover];
+    }
+    if (signed_endgame_class(men, kings) != cls) {
+      since_change = path - j;
+      break;
+    }
+  }
+  int left = kNoCountLimit;
+  if (cls != 0) {
+    // Without a change on the path the class is the root's.
+    const int used = since_change >= 0 ? since_change : fort.root_ending_plies + path;
+    left = std::max(0, 2 * (cls < 0 ? -cls : cls) - used);
+  }
+  if (kings_only) {
+    // With no man left, a man's move on the path was followed by its
+    // promotion or capture: the king moves run from the last conversion.
+    const int used = since_conversion >= 0 ? since_conversion : fort.root_king_plies + path;
+    left = std::min(left, std::max(0, kKingMovePlies - used));
+  }
+  return left;
+}
+
+int Engine::fort_database_score(int at_ply, int side, int score) const {
+  if (score == 0) return 0;
+  const int left = fort_plies_left(at_ply, side);
+  // endgame_score: |score| = kLost - distance - (at_ply - 1), the game
+  // ending distance - 1 plies from here.
+  const int to_end = kLost - (score < 0 ? -score : score) - at_ply;
+  return left == 0 || to_end > left ? 0 : score;
 }
 
 bool Engine::fort_repeated(int at_ply) const {

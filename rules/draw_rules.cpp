@@ -32,14 +32,24 @@ int class_against_lone_king(const Material& m, int strong) {
 }
 
 // Signed class: + when White is the stronger side, - when Black is.
-int signed_class(const Board& b) {
-  const Material m = material_of(b);
+int signed_class(const Material& m) {
   if (const int w = class_against_lone_king(m, kWhite)) return w;
   if (const int k = class_against_lone_king(m, kBlack)) return -k;
   return 0;
 }
 
+int signed_class(const Board& b) { return signed_class(material_of(b)); }
+
 }  // namespace
+
+int signed_endgame_class(const int men[2], const int kings[2]) {
+  Material m;
+  for (int s : {kBlack, kWhite}) {
+    m.men[s] = men[s];
+    m.kings[s] = kings[s];
+  }
+  return signed_class(m);
+}
 
 const char* draw_rule_text(DrawRule rule) {
   switch (rule) {

@@ -30,6 +30,10 @@ const char* draw_rule_text(DrawRule rule);
 // The material class the endgame counts apply to, from the board alone:
 // 16 or 5 (moves each), 0 when neither count applies.
 int endgame_count_moves(const Board& board);
+// The same from the men and kings of each side (indexed by kBlack, kWhite),
+// signed: positive when White is the side against the lone king, negative
+// when Black is. Two materials with different results count apart.
+int signed_endgame_class(const int men[2], const int kings[2]);
 
 // Follows a game move by move. No allocation: the positions since the last
 // man move or capture are kept in a fixed array (a longer reversible stretch

@@ -11,9 +11,11 @@
 #include <random>
 #include <string>
 
+#include "engine/endgame_generator.h"
 #include "engine/fort.h"
 #include "engine/fort_eval.h"
 #include "engine/fort_time.h"
+#include "tests/engine/data_folder.h"
 #include "tests/engine/fort_test_support.h"
 #include "game/fort_train.h"
 #include "rules/fen.h"
@@ -158,6 +160,147 @@ TEST(FortSearch, MoveCountsBeforeTheRootAndOnThePath) {
   EXPECT_TRUE(game->fort_count_draw(4));   // 50
   g.reversible[2] = 0;                     // a man move on the path
   EXPECT_FALSE(game->fort_count_draw(4));
+}
+
+// Plays the legal move from-to at ply p; false when there is none.
+bool play_at(ALTAI& g, int from, int to, int side, int p) {
+  g.ply = p;
+  const int n = g.generate_moves(side);
+  for (int i = 0; i < n; ++i) {
+    const Move m = g.move_list(p)[i];
+    if (m.from == square_index(from) && m.to == square_index(to)) {
+      g.make_move(m, side, p);
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST(FortSearch, PliesTheMoveCountsLeave) {
+  constexpr int kNone = Engine::kNoCountLimit;
+  struct Case {
+    const char* fen;
+    int ending_plies, king_plies;  // counted before the root
+    int left;
+  };
+  const Case at_root[] = {
+      {"W:WK46,K28,33:BK5", 0, 0, 32},    // 16 moves each against the lone king
+      {"W:WK46,K28,33:BK5", 20, 45, 12},  // a man: no 25 king moves
+      {"W:WK46,K28,33:BK5", 32, 0, 0},    // the count has ended the game
+      {"W:WK46,K28,K37:BK5", 20, 45, 5},  // kings only: the 25 king moves come first
+      {"B:WK46,K28:BK5", 4, 0, 6},        // 5 moves each
+      {"W:WK46,7:BK50", 9, 0, 1},
+      {"W:WK46,K28:BK5,K10", 0, 30, 20},  // two against two: king moves only
+      {"W:WK46,K28:BK5,K10", 0, 50, 0},
+      {"W:WK46,31:B20,15", 7, 7, kNone},  // men on both sides
+      {"W:W46,31:BK5", 7, 0, kNone},      // men alone against a king: no class
+      {"B:WK46:BK5", 8, 0, 2},            // king against king
+  };
+  auto g = std::make_unique<HeadlessAltai>();
+  ASSERT_EQ(g->set_profile(EngineProfile::kFort), "");
+  for (const Case& c : at_root) {
+    Position p;
+    std::string error;
+    ASSERT_TRUE(read_fen(c.fen, p, error)) << c.fen;
+    g->set_board(p.board);
+    g->fort.root_ending_plies = c.ending_plies;
+    g->fort.root_king_plies = c.king_plies;
+    EXPECT_EQ(g->fort_plies_left(1, p.side), c.left) << c.fen;
+  }
+
+  // On the path. A capture begins a class: counted from it, whatever the
+  // root's counts said.
+  g->set_board(board_of("W:WK46,K28,33:BK1,23"));
+  g->fort.root_ending_plies = 25;
+  g->fort.root_king_plies = 40;
+  ASSERT_TRUE(play_at(*g, 28, 19, kWhite, 1));
+  ASSERT_TRUE(play_at(*g, 1, 7, kBlack, 2));
+  ASSERT_TRUE(play_at(*g, 46, 41, kWhite, 3));
+  EXPECT_EQ(g->fort_plies_left(4, kBlack), 32 - 2);
+  // A promotion keeps the class and its count, and begins the king moves.
+  g->set_board(board_of("W:WK46,7:BK50"));
+  g->fort.root_ending_plies = 4;
+  g->fort.root_king_plies = 0;
+  ASSERT_TRUE(play_at(*g, 7, 1, kWhite, 1));
+  ASSERT_TRUE(play_at(*g, 50, 44, kBlack, 2));
+  EXPECT_EQ(g->fort_plies_left(3, kWhite), 10 - 4 - 2);
+  // King moves along the path add to those before the root.
+  g->set_board(board_of("W:WK46,K47,K48:BK1"));
+  g->fort.root_ending_plies = 0;
+  g->fort.root_king_plies = 40;
+  ASSERT_TRUE(play_at(*g, 46, 41, kWhite, 1));
+  ASSERT_TRUE(play_at(*g, 1, 7, kBlack, 2));
+  EXPECT_EQ(g->fort_plies_left(3, kWhite), 50 - 42);
+}
+
+// A database win the move counts cut short is a draw in fort, at the
+// evaluation and in the search; the standard profile keeps the database's
+// score whatever the counts.
+TEST(FortSearch, DatabaseWinsKeepToTheMoveCounts) {
+  // The tables of two kings against one, and of king against king, solved here.
+  testing_support::TempFolder folder;
+  {
+    EndgameGenerator generator;
+    generator.generate_table(kDD);
+    generator.generate_table(kDDD);
+    for (int t : {kDD, kDDD}) {
+      const int8_t* data = generator.table_data(t);
+      const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+      folder.write(kEndgameFiles[t].name,
+                   std::vector<uint8_t>(bytes, bytes + kEndgameFiles[t].size));
+    }
+  }
+  auto fort = std::make_unique<HeadlessAltai>();
+  auto standard = std::make_unique<HeadlessAltai>();
+  ASSERT_EQ(fort->set_profile(EngineProfile::kFort), "");
+  {
+    testing_support::WorkingFolder here(folder.path());
+    ASSERT_GE(fort->load_endgame_tables(), 2);
+    ASSERT_GE(standard->load_endgame_tables(), 2);
+  }
+  struct Case {
+    const char* fen;  // two kings against a king: 5 moves each
+    int ending_plies, king_plies;
+    int score;  // for the side to move at the root
+  };
+  // White wins in 5 plies; Black loses in 2.
+  const Case cases[] = {
+      {"W:WK12,K28:BK6", 0, 0, 19994},  {"W:WK12,K28:BK6", 5, 0, 19994},
+      {"W:WK12,K28:BK6", 6, 0, 0},      {"W:WK12,K28:BK6", 0, 45, 19994},
+      {"W:WK12,K28:BK6", 0, 46, 0},     {"W:WK12,K28:BK6", 10, 0, 0},
+      {"B:WK32,K37:BK46", 8, 0, -19997}, {"B:WK32,K37:BK46", 9, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Position p;
+    std::string error;
+    ASSERT_TRUE(read_fen(c.fen, p, error)) << c.fen;
+    for (HeadlessAltai* g : {fort.get(), standard.get()}) {
+      g->set_board(p.board);
+      g->prepare_search(p.side);
+      g->fort.root_ending_plies = c.ending_plies;
+      g->fort.root_king_plies = c.king_plies;
+      const int expected = g == fort.get() ? c.score : (c.fen[0] == 'W' ? 19994 : -19997);
+      EXPECT_EQ(g->evaluate(1, p.side), expected)
+          << c.fen << " " << c.ending_plies << "/" << c.king_plies << " "
+          << profile_name(g->fort.profile);
+    }
+  }
+  // The search at depth 2 reaches the database at its leaves, well before
+  // the node where the count ends the game.
+  for (int plies : {5, 6}) {
+    fort->set_board(board_of("W:WK12,K28:BK6"));
+    fort->prepare_search(kWhite);
+    fort->fort.root_ending_plies = plies;
+    fort->fort.root_king_plies = 0;
+    fort->time_allocated = 1000000;
+    fort->arm_clock();
+    PvLine line{};
+    const int score = fort->profile_search(1, 2, -kInfinity, kInfinity, kWhite, 0, 20, 0, line);
+    if (plies == 5)
+      EXPECT_GT(score, kDecided);
+    else
+      EXPECT_EQ(score, 0);
+  }
 }
 
 TEST(FortGameFlow, DrawRulesEndTheGameOnlyInFort) {
