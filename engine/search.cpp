@@ -369,7 +369,7 @@ int Engine::search(int ply, int depth, int alpha, int beta, int side, int last_k
       if (fort.draw_rules)
         fort.reversible[static_cast<size_t>(ply)] = kind_m == 0 && is_king(terrain[m.to]);
       const int score = -descend(ply + 1, depth - 3, -beta, -beta + 1, other, kind_m,
-                                budget - n - 20, kind, child);
+                                 budget - n - 20, kind, child);
       unmake_move(m, ply, side);
       if (score >= beta) {
         if (++hits >= needed) return beta;
@@ -432,14 +432,14 @@ int Engine::search(int ply, int depth, int alpha, int beta, int side, int last_k
     ++searched;
     int score;
     if (searched == 1) {
-      score = -descend(ply + 1, new_depth - 1, -beta, -alpha, other, kind_m, budget - n, child_kind,
-                      child);
+      score = -descend(ply + 1, new_depth - 1, -beta, -alpha, other, kind_m, budget - n,
+                       child_kind, child);
     } else {
-      score = -descend(ply + 1, new_depth - 1, -scout, -alpha, other, kind_m, budget - n, child_kind,
-                      child);
+      score = -descend(ply + 1, new_depth - 1, -scout, -alpha, other, kind_m, budget - n,
+                       child_kind, child);
       if (alpha < score && score < beta)
         score = -descend(ply + 1, new_depth - 1, -beta, -score, other, kind_m, budget - n,
-                        child_kind, child);
+                         child_kind, child);
     }
     unmake_move(m, ply, side);
     if (child_kind == 0) child_kind = 1;

@@ -57,7 +57,8 @@ static_assert(steps_match_neighbour());
 // -9 up-right, -11 up-left, +11 down-right, +9 down-left. kJumpOrigins<D>
 // holds the squares whose two steps stay on the board.
 template <int D>
-inline constexpr int kJumpDistance = D == kUpRight ? -9 : D == kUpLeft ? -11 : D == kDownRight ? 11 : 9;
+inline constexpr int kJumpDistance =
+    D == kUpRight ? -9 : D == kUpLeft ? -11 : D == kDownRight ? 11 : 9;
 template <int D>
 constexpr uint64_t make_jump_origins() {
   uint64_t m = 0;

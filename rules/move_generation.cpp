@@ -279,7 +279,8 @@ struct Generator {
     const uint64_t near1 = go1 & kLastRowsOrigins;
     Move* const list = g.move_list(p);
     Move* out = list;
-    for (uint64_t rest = near0 | near1; rest;) out += put_man_moves(out, next_origin(rest), near0, near1);
+    for (uint64_t rest = near0 | near1; rest;)
+      out += put_man_moves(out, next_origin(rest), near0, near1);
     const int n = static_cast<int>(out - list);
     g.move_counts_[static_cast<size_t>(p)] = n;
     return n;
