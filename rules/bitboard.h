@@ -53,41 +53,41 @@ constexpr bool steps_match_neighbour() {
 }
 static_assert(steps_match_neighbour());
 
-// Two steps in one direction move every square by the same index distance:
-// -9 up-right, -11 up-left, +11 down-right, +9 down-left. kJumpOrigins<D>
-// holds the squares whose two steps stay on the board.
-template <int D>
-inline constexpr int kJumpDistance =
-    D == kUpRight ? -9 : D == kUpLeft ? -11 : D == kDownRight ? 11 : 9;
-template <int D>
-constexpr uint64_t make_jump_origins() {
+// Two steps in one direction are one shift on every row (9 or 11 squares):
+// the squares with two steps on the board that way, and the shift.
+constexpr uint64_t make_jump_sources(int d) {
   uint64_t m = 0;
-  for (int s = 0; s < 50; ++s)
-    if (step<D>(step<D>(uint64_t{1} << s)) != 0) m |= uint64_t{1} << s;
+  for (int s = 0; s < kSquares; ++s) {
+    const int v = neighbour[d][s];
+    if (v != s && neighbour[d][v] != v) m |= uint64_t{1} << s;
+  }
   return m;
 }
-template <int D>
-inline constexpr uint64_t kJumpOrigins = make_jump_origins<D>();
-// The origins of x's squares two steps back against D: the squares whose
-// two steps in D land in x.
-template <int D>
-constexpr uint64_t jump_origins_of(uint64_t x) {
-  if constexpr (kJumpDistance<D> < 0) return (x << -kJumpDistance<D>) & kJumpOrigins<D>;
-  else return (x >> kJumpDistance<D>) & kJumpOrigins<D>;
-}
-template <int D>
-constexpr bool jumps_are_one_distance() {
-  for (int s = 0; s < 50; ++s) {
-    const uint64_t b = uint64_t{1} << s;
-    const uint64_t two = step<D>(step<D>(b));
-    if (two != 0 && two != (kJumpDistance<D> < 0 ? b >> -kJumpDistance<D> : b << kJumpDistance<D>))
-      return false;
-    if (jump_origins_of<D>(two) != (two != 0 ? b : 0)) return false;
-  }
+inline constexpr int kJumpShift[4] = {-9, -11, 11, 9};
+constexpr bool jump_shifts_match() {
+  for (int d = 0; d < 4; ++d)
+    for (int s = 0; s < kSquares; ++s)
+      if ((make_jump_sources(d) >> s & 1) && neighbour[d][neighbour[d][s]] != s + kJumpShift[d])
+        return false;
   return true;
 }
-static_assert(jumps_are_one_distance<0>() && jumps_are_one_distance<1>() &&
-              jumps_are_one_distance<2>() && jumps_are_one_distance<3>());
+static_assert(jump_shifts_match());
+
+// The squares two steps from x in direction D (those off the board vanish).
+template <int D>
+constexpr uint64_t jump(uint64_t x) {
+  constexpr uint64_t kSources = make_jump_sources(D);
+  constexpr int kShift = kJumpShift[D];
+  if constexpr (kShift < 0) return (x & kSources) >> -kShift;
+  else return (x & kSources) << kShift;
+}
+
+// Squares from which a man jumps in direction D: an enemy piece next to it
+// that way with an empty square beyond.
+template <int D>
+constexpr uint64_t jumpers(uint64_t enemies, uint64_t empty) {
+  return step<3 - D>(enemies) & jump<3 - D>(empty);
+}
 
 inline int count(uint64_t x) { return std::popcount(x); }
 inline int lowest(uint64_t x) { return std::countr_zero(x); }

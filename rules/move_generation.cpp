@@ -160,14 +160,9 @@ struct Generator {
     const uint64_t enemies = g.piece_sets[kEnemyMan] | g.piece_sets[kEnemyKing];
     const uint64_t empty =
         ~(g.piece_sets[1] | g.piece_sets[2] | g.piece_sets[3] | g.piece_sets[4]) & bits::kBoard;
-    using bits::jump_origins_of;
-    using bits::step;
-    // Per direction D: the square one step on holds an enemy (step back
-    // against D from the enemies), the square two steps on is empty.
-    return ((step<3>(enemies) & jump_origins_of<0>(empty)) |
-            (step<2>(enemies) & jump_origins_of<1>(empty)) |
-            (step<1>(enemies) & jump_origins_of<2>(empty)) |
-            (step<0>(enemies) & jump_origins_of<3>(empty))) &
+    using bits::jumpers;
+    return (jumpers<0>(enemies, empty) | jumpers<1>(enemies, empty) | jumpers<2>(enemies, empty) |
+            jumpers<3>(enemies, empty)) &
            men;
   }
 

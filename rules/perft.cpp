@@ -15,6 +15,8 @@ int earlier_duplicate(const BoardState& game, int p, int i) {
 
 namespace {
 
+using bits::jump;
+using bits::jumpers;
 using bits::step;
 using Sets = std::array<uint64_t, 5>;  // as piece_sets: [code] bit i = square index i
 
@@ -58,42 +60,6 @@ template <int D>
 inline bool king_jumps(int s, uint64_t occupied, uint64_t enemies, uint64_t empty) {
   const int b = first_piece<D>(s, occupied);
   return b >= 0 && (enemies >> b & 1) && (step<D>(bit(b)) & empty) != 0;
-}
-
-// Two steps in one direction are one shift on every row (9 or 11 squares):
-// the squares with two steps on the board that way, and the shift.
-constexpr uint64_t make_jump_sources(int d) {
-  uint64_t m = 0;
-  for (int s = 0; s < kSquares; ++s) {
-    const int v = neighbour[d][s];
-    if (v != s && neighbour[d][v] != v) m |= uint64_t{1} << s;
-  }
-  return m;
-}
-constexpr int kJumpShift[4] = {-9, -11, 11, 9};
-constexpr bool jump_shifts_match() {
-  for (int d = 0; d < 4; ++d)
-    for (int s = 0; s < kSquares; ++s)
-      if ((make_jump_sources(d) >> s & 1) && neighbour[d][neighbour[d][s]] != s + kJumpShift[d])
-        return false;
-  return true;
-}
-static_assert(jump_shifts_match());
-
-// The squares two steps from x in direction D (those off the board vanish).
-template <int D>
-inline uint64_t jump(uint64_t x) {
-  constexpr uint64_t kSources = make_jump_sources(D);
-  constexpr int kShift = kJumpShift[D];
-  if constexpr (kShift < 0) return (x & kSources) >> -kShift;
-  else return (x & kSources) << kShift;
-}
-
-// Squares from which a man jumps in direction D: an enemy piece next to it
-// that way with an empty square beyond.
-template <int D>
-inline uint64_t jumpers(uint64_t enemies, uint64_t empty) {
-  return step<3 - D>(enemies) & jump<3 - D>(empty);
 }
 
 // The number of moves the generator would list for Side on the square sets,
