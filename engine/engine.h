@@ -187,8 +187,9 @@ class Engine : public BoardState {
   int search(int ply, int depth, int alpha, int beta, int side, int last_kind, int budget,
              int kind, PvLine& line);
   // The "fort" profile's search (engine/fort_search.cpp): the same node as
-  // search, with the table probed and stored from the second ply and late
-  // quiet moves reduced, searched again in full when they fail high.
+  // search, with the table probed and stored from the second ply, late
+  // quiet moves reduced (searched again in full when they fail high) and,
+  // near the horizon, pruned.
   int fort_search(int ply, int depth, int alpha, int beta, int side, int last_kind, int budget,
                   int kind, PvLine& line);
   // The root call of every driver: fort_search in "fort", search otherwise.

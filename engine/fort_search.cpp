@@ -1,9 +1,10 @@
 // The "fort" profile's search: the standard node (budget horizon, the
 // quiescence at its end, extensions, futility, multi-cut, the reduction of
 // quiet lines behind in captures) with the draw rules, the table probed and
-// stored from the second ply, and late-move reductions: a quiet move late
-// in the order at enough depth is searched one ply shallower on a null
-// window first, and again in full when it beats alpha.
+// stored from the second ply, late-move reductions (a quiet move late in
+// the order at enough depth is searched one ply shallower on a null window
+// first, and again in full when it beats alpha) and, near the horizon off
+// the principal variation, late-move pruning.
 #include <cstring>
 
 #include "engine/engine.h"
@@ -25,6 +26,10 @@ constexpr int kTableFromPly = 2;
 constexpr int kReduceFromDepth = 3;
 constexpr int kLateMoves = 3;
 constexpr int kLateMovesPv = 5;
+// Late-move pruning at the nodes whose children are the last (or the last
+// two) before the horizon: the quiet moves after this many searched.
+constexpr int kPruneAfterLast = 4;
+constexpr int kPruneAfterNext = 7;
 
 }  // namespace
 
@@ -178,6 +183,9 @@ int Engine::fort_search(int ply, int depth, int alpha, int beta, int side, int l
   const int late_moves = kind == 0 ? kLateMovesPv : kLateMoves;
   const bool may_reduce = !has_capture && depth >= kReduceFromDepth;
 
+  const bool prune_late = kind != 0 && !has_capture && budget <= 2 * n;
+  const int late_limit = budget <= n ? kPruneAfterLast : kPruneAfterNext;
+
   int best = kNoScore;
   const Move* best_move = &list[0];
   int bound = kBoundUpper;
@@ -187,6 +195,11 @@ int Engine::fort_search(int ply, int depth, int alpha, int beta, int side, int l
     if (!sorted && i > 0 && i < n - 1) sorted = select_move(ply, i);
     const Move& m = list[i];
     if (futile && !extends(m, terrain[m.from])) continue;
+    // Near the horizon, off the principal variation, the late quiet moves
+    // are not searched once a move has kept the node from a lost score.
+    if (prune_late && searched >= late_limit && best > -kDecided &&
+        order[i] < kKiller2Score && !extends(m, terrain[m.from]))
+      continue;
     const int kind_m = make_move(m, side, ply);
     const uint8_t placed = terrain[m.to];
     fort.reversible[static_cast<size_t>(ply)] = kind_m == 0 && is_king(placed);
