@@ -20,4 +20,8 @@ struct TimeShare {
 TimeShare fort_time_share(int minutes, int moves, bool fischer, int increment_s, int64_t used_ms,
                           int cursor);
 
+// The same share from the time left for the moves still to play before the
+// control (0: not known), with an increment added at every move.
+TimeShare fort_time_share_left(int64_t left_ms, int moves_to_go, int64_t increment_ms);
+
 }  // namespace altai

@@ -2,8 +2,10 @@
 #include "hub/engine_search.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
+#include "engine/fort_time.h"
 #include "rules/fen.h"
 
 namespace altai::hub {
@@ -64,12 +66,19 @@ std::vector<std::string> option_declarations(const EngineOptions& options) {
       "param name=weights value=" + options.weights + " type=string"};
 }
 
-void set_deadlines(const HubLevel& level, SearchLimits& limits) {
+void set_deadlines(const HubLevel& level, SearchLimits& limits, bool fort) {
   constexpr int kSuddenDeathMoves = 35;
   limits.soft = limits.hard = 0;
   if (level.move_time > 0) {
     limits.soft = 0.6 * level.move_time;
     limits.hard = level.move_time;
+  } else if (level.timed && fort) {
+    // The game's share on the millisecond clock; the deepening stops once
+    // half of it is spent.
+    const TimeShare t = fort_time_share_left(std::llround(1000 * level.time), level.moves,
+                                             std::llround(1000 * level.inc));
+    limits.soft = 0.5e-3 * static_cast<double>(t.target_ms);
+    limits.hard = 1e-3 * static_cast<double>(t.limit_ms);
   } else if (level.timed) {
     const double left = level.moves > 0 ? level.moves : kSuddenDeathMoves;
     const double base = level.time / left + level.inc;

@@ -43,8 +43,9 @@ struct SearchLimits {
 };
 
 // The deadlines a level gives for one move: a fixed move time, or a share
-// of the time left for the moves to the control (35 under sudden death).
-void set_deadlines(const HubLevel& level, SearchLimits& limits);
+// of the time left for the moves to the control (35 under sudden death);
+// fort takes the share its game flow takes.
+void set_deadlines(const HubLevel& level, SearchLimits& limits, bool fort);
 
 // One finished iteration.
 struct SearchInfo {

@@ -189,7 +189,7 @@ class Session {
     limits.depth = level_.depth;
     limits.nodes = level_.nodes;
     limits.use_book = !analyze;
-    set_deadlines(level_, limits);
+    set_deadlines(level_, limits, options_.fort);
     pondering_ = ponder;
     if (ponder) {
       // The clock starts at the hit.

@@ -46,7 +46,7 @@ class AltaiPlayer : public Player {
     SearchLimits limits;
     limits.depth = level.depth;
     limits.nodes = level.nodes;
-    set_deadlines(level, limits);
+    set_deadlines(level, limits, options_.fort);
     const SearchOutcome r = engine_->think(limits);
     Answer a;
     if (!r.has_move) {

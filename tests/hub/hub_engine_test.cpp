@@ -5,6 +5,7 @@
 
 #include "game/altai.h"
 #include "hub/engine_process.h"
+#include "hub/engine_search.h"
 #include "hub/hub_client.h"
 #include "hub/hub_text.h"
 #include "rules/fen.h"
@@ -113,6 +114,35 @@ TEST(HubEngine, InitialisesThenSearches) {
   peer.send("quit");
   std::string rest;
   EXPECT_EQ(peer.process.read_line(rest, seconds(60)), EngineProcess::Read::Closed);
+}
+
+TEST(HubEngine, DeadlinesOfATimedLevel) {
+  struct Case {
+    const char* name;
+    int moves;
+    double time, inc;
+    bool fort;
+    double soft, hard;
+  };
+  const Case cases[] = {
+      // 0.7 and 4 times 120 s over 150 moves.
+      {"standard, 2 min / 150 moves", 150, 120, 0, false, 0.56, 3.2},
+      // The game flow's share: 119 s over 40 moves ahead, half of it, three times it.
+      {"fort, 2 min / 150 moves", 150, 120, 0, true, 1.4875, 8.925},
+      {"fort, 10 s for the last move", 1, 10, 0, true, 2.25, 4.5},
+      {"fort, sudden death 1 min + 2 s", 0, 60, 2, true, 0.5 * 3.275, 3 * 3.275},
+  };
+  for (const Case& c : cases) {
+    HubLevel level;
+    level.timed = true;
+    level.moves = c.moves;
+    level.time = c.time;
+    level.inc = c.inc;
+    SearchLimits limits;
+    set_deadlines(level, limits, c.fort);
+    EXPECT_NEAR(limits.soft, c.soft, 1e-9) << c.name;
+    EXPECT_NEAR(limits.hard, c.hard, 1e-9) << c.name;
+  }
 }
 
 TEST(HubEngine, StopAndPingDuringAnInfiniteSearch) {
