@@ -370,6 +370,8 @@ void TForm1::FormCreate() {
   g.show_square_numbers = settings_.aff_num_cases;
   g.montrer_coup = settings_.montrer_coup;
   g.replay_delay = settings_.delai_avance_rapide;
+  std::string table_note;  // nothing to tell before the fort profile takes the size
+  g.set_hash(settings_.hash, table_note);
   if (settings_.moteur == "fort") {
     const std::string why = g.set_profile(EngineProfile::kFort);
     if (!why.empty()) g.report_error(1, why);

@@ -44,11 +44,16 @@ extern int threads_option;
 // Why --threads cannot be taken: more than one thread for the standard
 // profile, which searches alone. Empty when it can.
 std::string threads_refusal();
+// "--hash N": MiB of the "fort" profile's table, 0 when not given (then the
+// "hash" key of "altai.ini").
+extern int hash_option;
+// Why --hash cannot be taken: the standard profile's table has a fixed size.
+std::string hash_refusal();
 // The profile --profile names, else the "moteur" key of "altai.ini".
 EngineProfile chosen_profile();
-// Sets game's profile and its threads; a learned evaluation or a database
-// file that cannot be used is told on stderr and the engine goes on
-// without it.
+// Sets game's profile, its threads and its table size; a learned
+// evaluation, a database file or a table size that cannot be used is told
+// on stderr and the engine goes on without it.
 void apply_profile(ALTAI& game);
 
 // A whole number of at most nine digits from lo to hi; false (out unchanged) otherwise.

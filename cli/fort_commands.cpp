@@ -38,6 +38,7 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
 std::string profile_option;
 std::string weights_option;
 int threads_option = 0;
+int hash_option = 0;
 
 namespace {
 
@@ -55,10 +56,20 @@ std::string threads_refusal() {
          " needs --profile fort: the standard profile searches with one thread";
 }
 
+std::string hash_refusal() {
+  if (hash_option == 0 || chosen_profile(read_settings()) == EngineProfile::kFort) return {};
+  return "--hash " + std::to_string(hash_option) +
+         " needs --profile fort: the standard profile's table has a fixed size";
+}
+
 EngineProfile chosen_profile() { return chosen_profile(read_settings()); }
 
 void apply_profile(ALTAI& game) {
   const Settings settings = read_settings();
+  // The size first, so that the fort profile allocates its table once.
+  std::string note;
+  game.set_hash(hash_option > 0 ? hash_option : settings.hash, note);
+  if (!note.empty()) std::fprintf(stderr, "altai-cli: %s\n", note.c_str());
   const std::string message = game.set_profile(chosen_profile(settings), weights_option);
   if (!message.empty()) std::fprintf(stderr, "altai-cli: %s\n", message.c_str());
   game.set_threads(threads_option > 0 ? threads_option : settings.threads);

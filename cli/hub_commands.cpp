@@ -36,12 +36,16 @@ int hub_command(const Args& args) {
   if (!read_engine_options(args, options, error)) return usage_error("hub: " + error);
   if (!profile_option.empty()) options.fort = profile_option == "fort";
   if (threads_option > 0) options.threads = threads_option;
+  if (hash_option > 0) options.hash = hash_option;
   if (options.threads > 1 && !options.fort)
     return usage_error("hub: threads=" + std::to_string(options.threads) +
                        " needs profile=fort: the standard profile searches with one thread");
   if (!weights_option.empty() &&
       hub::set_option(options, "weights", weights_option, error) != hub::OptionResult::Set)
     return usage_error("hub: " + error);
+  if (options.hash != kDefaultHashMib && !options.fort)
+    return usage_error("hub: hash=" + std::to_string(options.hash) +
+                       " needs profile=fort: the standard profile's table has a fixed size");
   return hub::run_engine(STDIN_FILENO, stdout, options);
 }
 

@@ -83,7 +83,9 @@ int main(int argc, char** argv) {
   bool profiled = false;
   for (const char* c : kProfiled) profiled |= name == c;
   for (size_t i = 0; profiled && i < args.size(); ++i) {
-    if (args[i] != "--profile" && args[i] != "--weights" && args[i] != "--threads") continue;
+    if (args[i] != "--profile" && args[i] != "--weights" && args[i] != "--threads" &&
+        args[i] != "--hash")
+      continue;
     altai::EngineProfile p;
     if (i + 1 >= args.size())
       return altai::cli::usage_error(name + ": " + args[i] + " needs a value");
@@ -95,6 +97,12 @@ int main(int argc, char** argv) {
       if (!altai::cli::parse_int(args[i + 1], 1, altai::kMaxThreads, altai::cli::threads_option))
         return altai::cli::usage_error(name + ": --threads is a whole number from 1 to " +
                                        std::to_string(altai::kMaxThreads));
+    } else if (args[i] == "--hash") {
+      if (!altai::cli::parse_int(args[i + 1], altai::kMinHashMib, altai::kMaxHashMib,
+                                 altai::cli::hash_option))
+        return altai::cli::usage_error(name + ": --hash is a whole number of MiB from " +
+                                       std::to_string(altai::kMinHashMib) + " to " +
+                                       std::to_string(altai::kMaxHashMib));
     } else {
       altai::cli::weights_option = args[i + 1];
     }
@@ -102,6 +110,8 @@ int main(int argc, char** argv) {
     --i;
   }
   if (const std::string why = altai::cli::threads_refusal(); !why.empty())
+    return altai::cli::usage_error(name + ": " + why);
+  if (const std::string why = altai::cli::hash_refusal(); !why.empty())
     return altai::cli::usage_error(name + ": " + why);
   for (const auto& c : kCommands) {
     if (name != c.name) continue;

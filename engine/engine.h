@@ -16,6 +16,7 @@
 #include "engine/search.h"
 #include "engine/transposition_table.h"
 #include "rules/board_state.h"
+#include "support/settings.h"
 
 namespace altai {
 
@@ -128,6 +129,18 @@ class Engine : public BoardState {
   // ==== Transposition table (engine/transposition_table.cpp) ====
   TtTables tt_tables;    // [side to move], allocated and zeroed with the object
   uint64_t tt_hits = 0;  // successful probes since the last tt_clear
+  // The fort profile's table, MiB for both sides: a power of two from
+  // kMinHashMib to kMaxHashMib. The standard profile keeps 2^kTtBits slots
+  // a side whatever it is.
+  int32_t hash_mib = kDefaultHashMib;
+  // Sets hash_mib to the greatest power of two not above mib and sizes the
+  // table (configure_table); false, nothing changed, outside
+  // kMinHashMib..kMaxHashMib. note: configure_table's.
+  bool set_hash(int mib, std::string& note);
+  // Gives the table the size of the profile (fort: hash_mib), zeroed when
+  // it changes. When memory is short a smaller table is taken, down to
+  // kMinHashMib, and the text returned says so; empty when all is well.
+  std::string configure_table();
   // Zeroes both tables and tt_hits.
   void tt_clear();
   // The entry of the current position (position_key) in the table of side,

@@ -65,6 +65,8 @@ std::string Engine::set_profile(EngineProfile profile, const std::string& weight
     else
       message += (message.empty() ? "fort: " : "; ") + error + "; the standard evaluation is used";
   }
+  if (const std::string table = configure_table(); !table.empty())
+    message += (message.empty() ? "fort: " : "; ") + table;
   configure_helpers();
   return message;
 }

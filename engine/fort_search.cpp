@@ -109,7 +109,8 @@ int Engine::fort_search(int ply, int depth, int alpha, int beta, int side, int l
     this->ply = ply;
     n = generate_moves(side);
     if (budget - n > 0)
-      prefetch_children(tt_tables[1 - side], terrain, position_key[1], move_list(ply), n);
+      prefetch_children(tt_tables[1 - side], tt_tables.mask(), terrain, position_key[1],
+                        move_list(ply), n);
     if (multi_cut) {
       order_moves(ply, entry, child_kind);
     } else if (n >= 2) {

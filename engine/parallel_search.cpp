@@ -4,6 +4,7 @@
 // keeps the clock, pumps the window's events, reports and chooses the move;
 // the helpers' results reach it only through the table.
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -244,6 +245,38 @@ bool Engine::set_threads(int threads) {
   search_threads = threads;
   configure_helpers();
   return true;
+}
+
+namespace {
+
+// Slots a side of a table of mib MiB (a power of two) for both sides.
+int table_bits(int mib) {
+  int bits = 0;
+  while ((size_t{1} << (bits + 1)) * 2 * sizeof(TtEntry) <= size_t(mib) << 20) ++bits;
+  return bits;
+}
+
+}  // namespace
+
+bool Engine::set_hash(int mib, std::string& note) {
+  note.clear();
+  if (mib < kMinHashMib || mib > kMaxHashMib) return false;
+  hash_mib = static_cast<int32_t>(std::bit_floor(static_cast<uint32_t>(mib)));
+  note = configure_table();
+  return true;
+}
+
+std::string Engine::configure_table() {
+  const int wanted = fort.fort() ? table_bits(hash_mib) : kTtBits;
+  if (tt_tables.bits() == wanted) return {};
+  stop_helpers();  // they read the block given back below
+  const int got = tt_tables.resize(wanted, fort.fort() ? table_bits(kMinHashMib) : kTtBits);
+  tt_hits = 0;
+  if (helpers) helpers->sync_profile();
+  if (got == wanted) return {};
+  const auto mib = [](int bits) { return std::to_string((size_t{2} << bits) * sizeof(TtEntry) >> 20); };
+  return "not enough memory for a transposition table of " + mib(wanted) + " MiB: " +
+         (got < wanted ? "it has " + mib(got) + " MiB" : "it keeps its " + mib(got) + " MiB");
 }
 
 void Engine::configure_helpers() {

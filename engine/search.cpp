@@ -333,7 +333,8 @@ int Engine::search(int ply, int depth, int alpha, int beta, int side, int last_k
     this->ply = ply;
     n = generate_moves(side);
     if (ply >= 2 && budget - n > 0)
-      prefetch_children(tt_tables[1 - side], terrain, position_key[1], move_list(ply), n);
+      prefetch_children(tt_tables[1 - side], tt_tables.mask(), terrain, position_key[1],
+                        move_list(ply), n);
     // The selection sort of order_moves places move i knowing only moves
     // 0..i-1, so its steps after the first can wait until move i is wanted:
     // a cutoff then spares the rest. Multi-cut trials and re-sorts need the

@@ -38,8 +38,9 @@ inline bool extends(const Move& m, uint8_t code) {
 // so that the children's probes find them in the cache. Changes nothing.
 // (Kept inline: out of line the compiler takes it for a function without
 // effect and drops the call.)
-[[gnu::always_inline]] inline void prefetch_children(const TtEntry* table, const Board& terrain,
-                                                     uint32_t key_high, const Move* list, int n) {
+[[gnu::always_inline]] inline void prefetch_children(const TtEntry* table, uint32_t mask,
+                                                     const Board& terrain, uint32_t key_high,
+                                                     const Move* list, int n) {
   for (int i = 0; i < n; ++i) {
     const Move& m = list[i];
     const uint8_t code = terrain[m.from];
@@ -49,7 +50,7 @@ inline bool extends(const Move& m, uint8_t code) {
     uint32_t h = key_high ^ key_table[m.from][code].high ^ key_table[m.to][placed].high;
     for (int k = 0; k <= kMaxCaptured && m.captured[k] != 0; ++k)
       h ^= key_table[m.captured[k]][terrain[m.captured[k]]].high;
-    __builtin_prefetch(&table[h & kTtSlotMask]);
+    __builtin_prefetch(&table[h & mask]);
   }
 }
 

@@ -1,6 +1,7 @@
 // Transposition tables: allocation, probe and store, plain and checked.
 #include "engine/transposition_table.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -11,25 +12,47 @@
 namespace altai {
 
 namespace {
-constexpr size_t kTtBytes = 2 * kTtEntries * sizeof(TtEntry);
+constexpr size_t table_bytes(int bits) { return 2 * (size_t{1} << bits) * sizeof(TtEntry); }
 }  // namespace
 
-TtTables::TtTables() : entries_(static_cast<TtEntry*>(allocate_large(kTtBytes))) {
+TtTables::TtTables()
+    : entries_(static_cast<TtEntry*>(allocate_large(table_bytes(kTtBits))),
+               Free{table_bytes(kTtBits)}) {
   if (!entries_) {
     std::fprintf(stderr, "altai: not enough memory for the transposition tables\n");
     std::exit(1);
   }
-  base_ = entries_.get();
+  tables_[0] = entries_.get();
+  tables_[1] = tables_[0] + kTtEntries;
 }
 
-void TtTables::Free::operator()(TtEntry* p) const { free_large(p, kTtBytes); }
+void TtTables::Free::operator()(TtEntry* p) const { free_large(p, bytes); }
 
-void TtTables::clear() { std::memset(base_, 0, kTtBytes); }
+void TtTables::clear() { std::memset(tables_[0], 0, bytes()); }
 
 void TtTables::share(TtTables& owner) {
   entries_.reset();
-  base_ = owner.base_;
+  tables_[0] = owner.tables_[0];
+  tables_[1] = owner.tables_[1];
+  mask_ = owner.mask_;
+  bits_ = owner.bits_;
   checked_ = owner.checked_;
+}
+
+int TtTables::resize(int bits, int min_bits) {
+  bits = std::clamp(bits, kTtMinBits, kTtMaxBits);
+  min_bits = std::clamp(min_bits, kTtMinBits, bits);
+  for (int b = bits; b >= min_bits; --b) {
+    auto* block = static_cast<TtEntry*>(allocate_large(table_bytes(b)));
+    if (block == nullptr) continue;
+    entries_ = std::unique_ptr<TtEntry[], Free>(block, Free{table_bytes(b)});
+    tables_[0] = block;
+    tables_[1] = block + (size_t{1} << b);
+    bits_ = b;
+    mask_ = static_cast<uint32_t>((uint64_t{1} << b) - 1);
+    return b;
+  }
+  return bits_;
 }
 
 // Checked word: bits 0-23 value, 24-31 bound, 32-39 origin, 40-47
@@ -71,7 +94,7 @@ struct CheckedSlot {
 static_assert(std::atomic_ref<uint64_t>::required_alignment <= 8);
 
 CheckedSlot checked_slot(TtTables& tables, int side, uint32_t key_high) {
-  return {reinterpret_cast<uint64_t*>(&tables[side][key_high & kTtSlotMask])};
+  return {reinterpret_cast<uint64_t*>(&tables[side][key_high & tables.mask()])};
 }
 
 inline uint64_t key48(const uint32_t position_key[2]) {
@@ -105,7 +128,7 @@ TtEntry* Engine::tt_probe(int side, int at_ply) {
     tt_unpack(key, data, copy);
     return &copy;
   }
-  TtEntry* e = &tt_tables[side][position_key[1] & kTtSlotMask];
+  TtEntry* e = &tt_tables[side][position_key[1] & tt_tables.mask()];
   if (e->key_low != position_key[0] || e->key_high != position_key[1]) return nullptr;
   ++tt_hits;
   return e;
@@ -135,7 +158,7 @@ void Engine::tt_store(int value, int from, int to, int horizon, int bound, int s
     store_checked(tt_tables, position_key, value, from, to, horizon, bound, side, false);
     return;
   }
-  TtEntry& e = tt_tables[side][position_key[1] & kTtSlotMask];
+  TtEntry& e = tt_tables[side][position_key[1] & tt_tables.mask()];
   if (e.key_low == position_key[0] && e.key_high == position_key[1]) {
     if (e.horizon < horizon) write_result(e, value, from, to, horizon, bound);
     return;

@@ -1,7 +1,8 @@
-// The transposition tables: one per side to move, 2^21 entries each, indexed
-// by the 21 low bits of the high half of position_key. A new position always
-// takes its slot; the same position is overwritten only by a result that
-// reaches further (a greater horizon).
+// The transposition tables: one per side to move, 2^21 entries each for the
+// standard profile (the fort profile chooses its size), indexed by the low
+// bits of the high half of position_key. A new position always takes its
+// slot; the same position is overwritten only by a result that reaches
+// further (a greater horizon).
 #pragma once
 
 #include <cstddef>
@@ -33,18 +34,24 @@ struct [[gnu::packed]] TtEntry {
 };
 static_assert(sizeof(TtEntry) == 16);
 
-// 2^21 slots a side (40 MiB each). A build may ask for fewer: the fuzz
-// targets do, so that clearing the tables before each search costs little.
+// 2^21 slots a side (32 MiB each), the standard profile's size. A build may
+// ask for fewer: the fuzz targets do, so that clearing the tables before
+// each search costs little.
 #ifndef ALTAI_TT_BITS
 #define ALTAI_TT_BITS 21
 #endif
 inline constexpr int kTtBits = ALTAI_TT_BITS;
 inline constexpr size_t kTtEntries = size_t{1} << kTtBits;  // per side
 inline constexpr uint32_t kTtSlotMask = (uint32_t{1} << kTtBits) - 1;
+// Bounds of a size chosen at run time (fort's); the key's high half has 32 bits.
+inline constexpr int kTtMinBits = 10;
+inline constexpr int kTtMaxBits = 30;
+static_assert(kTtBits >= kTtMinBits && kTtBits <= kTtMaxBits);
 
 // Owns the two tables (index 0 Black to move, 1 White to move) in one
-// zero-filled block. Constructing it when memory is short ends the program
-// with exit code 1: the engine cannot play without its tables.
+// zero-filled block, 2^kTtBits slots a side until resize. Constructing it
+// when memory is short ends the program with exit code 1: the engine cannot
+// play without its tables.
 //
 // A table that several threads search at once is "checked": each slot then
 // holds two 64-bit words, the 48-bit key exclusive-or the packed result,
@@ -55,8 +62,17 @@ inline constexpr uint32_t kTtSlotMask = (uint32_t{1} << kTtBits) - 1;
 class TtTables {
  public:
   TtTables();
-  TtEntry* operator[](int side) { return base_ + (side != 0 ? kTtEntries : 0); }
-  const TtEntry* operator[](int side) const { return base_ + (side != 0 ? kTtEntries : 0); }
+  TtEntry* operator[](int side) { return tables_[side != 0]; }
+  const TtEntry* operator[](int side) const { return tables_[side != 0]; }
+  // The slot index of a key's high half.
+  uint32_t mask() const { return mask_; }
+  int bits() const { return bits_; }
+  size_t bytes() const { return 2 * (size_t{mask_} + 1) * sizeof(TtEntry); }
+  // A new zero-filled block of 2^bits slots a side (kTtMinBits..kTtMaxBits)
+  // for the owner; when memory is short, the largest smaller one down to
+  // min_bits, else the block stays as it was. Returns the bits in force.
+  // Tables that shared the old block must share again.
+  int resize(int bits, int min_bits);
   // Zeroes both tables (of the owner, for a table that shares).
   void clear();
   // From now on the tables of owner: this block is given back. For the
@@ -68,11 +84,14 @@ class TtTables {
 
  private:
   struct Free {
+    size_t bytes = 0;
     void operator()(TtEntry* p) const;
   };
   // Pages never touched stay unmapped zeros.
   std::unique_ptr<TtEntry[], Free> entries_;
-  TtEntry* base_;
+  TtEntry* tables_[2];  // in the block: Black's table, then White's
+  uint32_t mask_ = kTtSlotMask;
+  int bits_ = kTtBits;
   bool checked_ = false;
 };
 

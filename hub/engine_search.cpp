@@ -31,20 +31,23 @@ OptionResult set_option(EngineOptions& options, const std::string& name, const s
     options.fort = p == EngineProfile::kFort;
     return OptionResult::Set;
   }
-  if (name == "threads") {
+  // A whole number from lo to hi into field.
+  const auto read_int = [&](int& field, int lo, int hi, const char* unit) {
     int n = 0;
-    const bool digits = !value.empty() && value.size() <= 2 &&
+    const bool digits = !value.empty() && value.size() <= 4 &&
                         std::all_of(value.begin(), value.end(),
                                     [](char c) { return c >= '0' && c <= '9'; });
     if (digits) n = std::stoi(value);
-    if (n < 1 || n > kMaxSearchThreads) {
-      error = "threads is a whole number from 1 to " + std::to_string(kMaxSearchThreads) +
-              ", not \"" + value + "\"";
+    if (!digits || n < lo || n > hi) {
+      error = name + " is a whole number" + unit + " from " + std::to_string(lo) + " to " +
+              std::to_string(hi) + ", not \"" + value + "\"";
       return OptionResult::BadValue;
     }
-    options.threads = n;
+    field = n;
     return OptionResult::Set;
-  }
+  };
+  if (name == "threads") return read_int(options.threads, 1, kMaxSearchThreads, "");
+  if (name == "hash") return read_int(options.hash, kMinHashMib, kMaxHashMib, " of MiB");
   if (name == "weights") {
     fort::Weights w;
     if (!value.empty() && value != fort::kNoWeights && !fort::load_weights(value, w, error))
@@ -63,7 +66,9 @@ std::vector<std::string> option_declarations(const EngineOptions& options) {
       "param name=threads value=" + std::to_string(options.threads) + " type=int min=1 max=" +
           std::to_string(kMaxSearchThreads),
       std::string("param name=egdb4 value=") + (options.egdb4 ? "true" : "false") + " type=bool",
-      "param name=weights value=" + options.weights + " type=string"};
+      "param name=weights value=" + options.weights + " type=string",
+      "param name=hash value=" + std::to_string(options.hash) + " type=int min=" +
+          std::to_string(kMinHashMib) + " max=" + std::to_string(kMaxHashMib)};
 }
 
 void set_deadlines(const HubLevel& level, SearchLimits& limits, bool fort) {
@@ -100,6 +105,11 @@ void TimedEngine::apply(const EngineOptions& options) {
   if (changed)
     profile_message_ =
         set_profile(options_.fort ? EngineProfile::kFort : EngineProfile::kStandard, options_.weights);
+  // After the profile: a table that memory made smaller is tried again.
+  std::string note;
+  set_hash(options_.hash, note);
+  if (!note.empty() && profile_message_.find(note) == std::string::npos)
+    profile_message_ += (profile_message_.empty() ? "" : "; ") + note;
   if (search_threads != options_.threads) set_threads(options_.threads);
   if (fort.fort()) {
     const FourPieceDatabases& four = shared_four_piece_databases();

@@ -25,6 +25,9 @@ struct EngineOptions {
   bool egdb4 = true;  // fort probes the four-piece databases (when their files were read)
   // fort's weights file: "" the shipped one, "none" the standard evaluation
   std::string weights;
+  // MiB of fort's table, kMinHashMib..kMaxHashMib (rounded down to a power
+  // of two); standard ignores it.
+  int hash = kDefaultHashMib;
 };
 
 enum class OptionResult { Set, Unknown, BadValue };

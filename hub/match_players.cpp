@@ -389,6 +389,11 @@ bool make_player(const std::string& spec, std::unique_ptr<Player>& out, std::str
       if (r == OptionResult::Unknown) error = "unknown engine option " + name;
       if (r != OptionResult::Set) return false;
     }
+    if (options.hash != kDefaultHashMib && !options.fort) {
+      error = "altai hash=" + std::to_string(options.hash) +
+              " needs profile=fort: the standard profile's table has a fixed size";
+      return false;
+    }
     if (options.threads > 1 && !options.fort) {
       error = "altai threads=" + std::to_string(options.threads) +
               " needs profile=fort: the standard profile searches with one thread";

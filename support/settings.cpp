@@ -61,6 +61,8 @@ Settings read_settings(const std::string& path) {
   if (s.moteur != "fort") s.moteur = "standard";
   s.threads = ini.read_int(kSectionConfig, "threads", s.threads);
   if (s.threads < 1 || s.threads > kMaxThreads) s.threads = 1;
+  s.hash = ini.read_int(kSectionConfig, "hash", s.hash);
+  if (s.hash < kMinHashMib || s.hash > kMaxHashMib) s.hash = kDefaultHashMib;
   return s;
 }
 

@@ -31,6 +31,13 @@ inline constexpr int32_t kMinMoves = 2;
 // The most threads the engine's search may use.
 inline constexpr int32_t kMaxThreads = 64;
 
+// The fort profile's transposition table, MiB: the bounds of "hash" and its
+// default, four times the standard profile's table: room for more of what
+// several threads store in one move, little beside a desktop's memory.
+inline constexpr int32_t kMinHashMib = 16;
+inline constexpr int32_t kMaxHashMib = 4096;
+inline constexpr int32_t kDefaultHashMib = 256;
+
 // Room for the DXP name in the DXP records and for the host address.
 inline constexpr size_t kDxpNameMax = 32;
 inline constexpr size_t kHostMax = 199;
@@ -64,6 +71,10 @@ struct Settings {
   // [config] "threads": threads of the "fort" profile's search, 1..64; any
   // other value reads as 1.
   int32_t threads = 1;
+  // [config] "hash": MiB of the "fort" profile's transposition table,
+  // kMinHashMib..kMaxHashMib (the engine rounds it down to a power of two);
+  // any other value reads as kDefaultHashMib.
+  int32_t hash = kDefaultHashMib;
 };
 
 // Reads, in this order, "nb_coups", "nb_minutes", "pions_3d", "refl_tps_adv",

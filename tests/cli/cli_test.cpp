@@ -93,6 +93,14 @@ TEST(Cli, FortSearchWithThreads) {
   std::smatch a;
   ASSERT_TRUE(std::regex_match(alone.out.back(), a, last)) << alone.out.back();
   EXPECT_GT(std::stoull(m[2]), std::stoull(a[2]));
+  // The table's size beside the threads: the same search, nothing more said.
+  const CliRun sized =
+      run_cli({"search", "--profile", "fort", "--threads", "3", "--hash", "40", "--depth", "7"});
+  ASSERT_EQ(sized.status, 0);
+  for (const std::string& line : sized.err)
+    EXPECT_EQ(line.rfind("altai-cli: missing data files: ", 0), 0u) << line;
+  ASSERT_EQ(sized.out.size(), 7u);
+  EXPECT_TRUE(std::regex_match(sized.out.back(), last)) << sized.out.back();
   const std::regex standard_refused("altai-cli: search: --threads 2 needs --profile fort.*");
   const CliRun refused = run_cli({"search", "--threads", "2"});
   ASSERT_EQ(refused.err.size(), 1u);
@@ -126,6 +134,14 @@ TEST(Cli, BadArgumentsGiveOneLineAndStatusTwo) {
       {"hub", "threads=2"},
       {"hub", "--profile", "fort", "threads=x"},
       {"match", "altai:threads=2", "altai"},
+      {"search", "--profile", "fort", "--hash", "8"},
+      {"search", "--profile", "fort", "--hash", "4097"},
+      {"search", "--profile", "fort", "--hash", "lots"},
+      {"search", "--hash", "64"},  // the standard profile's table has its own size
+      {"hub", "hash=64"},
+      {"hub", "--profile", "fort", "hash=2"},
+      {"match", "altai:hash=64", "altai"},
+      {"match", "altai:profile=fort,hash=99999", "altai"},
   };
   for (const auto& args : cases) {
     const CliRun r = run_cli(args);

@@ -107,6 +107,25 @@ TEST(ParallelSearch, ThreadsFollowTheProfileAndRefuseOutOfRange) {
   EXPECT_FALSE(g->tt_tables.checked());
 }
 
+// A new size gives the old block back: the helpers must search the new one
+// (on the old, unmapped, they would crash) and find what they found before.
+TEST(ParallelSearch, HelpersFollowANewTableSize) {
+  const auto& c = test::kCombinations[0];
+  std::string first_move;
+  for (int mib : {16, 64, 32}) {
+    const Outcome o = search_at(c.fen, 7, [&](ALTAI& g) {
+      std::string note;
+      EXPECT_EQ(g.set_profile(EngineProfile::kFort), "");
+      EXPECT_TRUE(g.set_threads(3));
+      EXPECT_TRUE(g.set_hash(mib, note));
+      EXPECT_EQ(note, "");
+      EXPECT_EQ(g.tt_tables.bytes(), size_t(mib) << 20);
+      EXPECT_TRUE(g.tt_tables.checked());
+    });
+    EXPECT_EQ(o.move, c.first) << mib << " MiB";
+  }
+}
+
 TEST(ParallelSearch, SameMoveAsOneThreadOnForcedCombinations) {
   // The deeper combinations, where the helpers' entries matter most.
   for (const auto& c : test::kCombinations) {

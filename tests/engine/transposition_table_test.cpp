@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "game/altai.h"
 #include "rules/fen.h"
@@ -214,7 +215,82 @@ TEST_F(TranspositionTable, ClearForgetsEverything) {
   EXPECT_EQ(g->tt_hits, 0u);
 }
 
+// The fort profile's table has the size of hash_mib, rounded down to a
+// power of two; the standard profile keeps its own whatever the setting.
+TEST(TranspositionTableSize, FortTakesTheHashSettingAndStandardKeepsItsSize) {
+  auto g = std::make_unique<HeadlessAltai>();
+  const size_t standard_bytes = size_t{2} * kTtEntries * sizeof(TtEntry);
+  struct Case {
+    int mib;
+    bool taken;
+    int hash;  // hash_mib after the call
+  };
+  const Case cases[] = {{15, false, kDefaultHashMib}, {16, true, 16},   {300, true, 256},
+                        {4097, false, 256},           {4096, true, 4096}, {0, false, 4096},
+                        {32, true, 32}};
+  std::string note;
+  for (const Case& c : cases) {
+    EXPECT_EQ(g->set_hash(c.mib, note), c.taken) << c.mib;
+    EXPECT_EQ(g->hash_mib, c.hash) << c.mib;
+    EXPECT_EQ(note, "");
+    EXPECT_EQ(g->tt_tables.bytes(), standard_bytes) << c.mib;
+  }
+  // Two keys one slot apart in a table of 32 MiB (2^20 slots a side) but
+  // not in the standard one.
+  const auto both_found = [&] {
+    const Key a{7, 5}, b{8, 5 | (1u << 20)};
+    g->tt_clear();
+    set_key(*g, a);
+    g->tt_store(11, 1, 2, 3, kBoundExact, kWhite);
+    set_key(*g, b);
+    g->tt_store(22, 1, 2, 3, kBoundExact, kWhite);
+    const bool found_b = g->tt_probe(kWhite) != nullptr;
+    set_key(*g, a);
+    return found_b && g->tt_probe(kWhite) != nullptr;
+  };
+  EXPECT_TRUE(both_found());
+  EXPECT_EQ(g->set_profile(EngineProfile::kFort), "");
+  EXPECT_EQ(g->tt_tables.bytes(), size_t{32} << 20);
+  EXPECT_FALSE(both_found());
+  // A new size starts empty.
+  set_key(*g, {9, 9});
+  g->tt_store(1, 1, 2, 3, kBoundExact, kBlack);
+  EXPECT_TRUE(g->set_hash(64, note));
+  EXPECT_EQ(g->tt_tables.bytes(), size_t{64} << 20);
+  EXPECT_EQ(g->tt_probe(kBlack), nullptr);
+  EXPECT_TRUE(g->set_hash(16, note));
+  EXPECT_EQ(g->set_profile(EngineProfile::kStandard), "");
+  EXPECT_EQ(g->tt_tables.bytes(), standard_bytes);
+  EXPECT_TRUE(both_found());
+}
+
 #if !defined(__SANITIZE_ADDRESS__)
+// Asks the fort profile for 4096 MiB with 600 MiB of address space to spare:
+// it gets the largest table that fits (512 MiB) and says so. Exit code 0
+// when it does, 3 otherwise.
+[[noreturn]] void ask_fort_for_too_much() {
+  HeadlessAltai g;
+  EXPECT_EQ(g.set_profile(EngineProfile::kFort), "");
+  long pages = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  const rlim_t limit = static_cast<rlim_t>(pages) * 4096 + (rlim_t{600} << 20);
+  const rlimit r{limit, limit};
+  setrlimit(RLIMIT_AS, &r);
+  std::string note;
+  const bool taken = g.set_hash(4096, note);
+  std::fprintf(stderr, "%s\n", note.c_str());
+  std::exit(taken && g.hash_mib == 4096 && g.tt_tables.bytes() == (size_t{512} << 20) ? 0 : 3);
+}
+
+TEST(TranspositionTableDeathTest, FortFallsBackToTheLargestTableThatFits) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ask_fort_for_too_much(), testing::ExitedWithCode(0),
+              "not enough memory for a transposition table of 4096 MiB: it has 512 MiB");
+}
+
 // Builds a game object with only 32 MB of address space to spare.
 [[noreturn]] void build_game_with_little_memory() {
   long pages = 0;

@@ -74,18 +74,24 @@ TEST(HubEngine, InitialisesThenSearches) {
   EXPECT_EQ(id.command, "id");
   ASSERT_NE(id.value("name"), nullptr);
   Line line = peer.next_parsed();
-  bool book_declared = false, profile_declared = false, threads_declared = false;
+  bool book_declared = false, profile_declared = false, threads_declared = false,
+       hash_declared = false;
   while (line.command == "param") {
     if (*line.value("name") == "book") book_declared = line.value("type") && *line.value("type") == "bool";
     if (*line.value("name") == "profile") profile_declared = line.value("value") && *line.value("value") == "standard";
     if (*line.value("name") == "threads")
       threads_declared = line.value("value") && *line.value("value") == "1" && line.value("max") &&
                          *line.value("max") == "64";
+    if (*line.value("name") == "hash")
+      hash_declared = line.value("value") && *line.value("value") == "256" && line.value("min") &&
+                      *line.value("min") == "16" && line.value("max") &&
+                      *line.value("max") == "4096";
     line = peer.next_parsed();
   }
   EXPECT_TRUE(book_declared);
   EXPECT_TRUE(profile_declared);
   EXPECT_TRUE(threads_declared);
+  EXPECT_TRUE(hash_declared);
   EXPECT_EQ(line.command, "wait");
   peer.send("set-param name=book value=false");
   peer.send("init");
@@ -162,6 +168,7 @@ TEST(HubEngine, FortWithThreadsStopsWithItsHelpersAndSearchesAgain) {
   Peer peer;
   peer.send("set-param name=profile value=fort");
   peer.send("set-param name=threads value=3");
+  peer.send("set-param name=hash value=32");
   peer.send("init");
   EXPECT_EQ(peer.next(), "ready");
   peer.send("pos pos=" + kInitial);
@@ -210,6 +217,10 @@ TEST(HubEngine, BadLinesGetAnErrorAndChangeNothing) {
       "set-param name=threads value=65",
       "set-param name=threads value=two",
       "set-param name=weights value=/nonexistent/fort.wts",
+      "set-param name=hash value=15",
+      "set-param name=hash value=4097",
+      "set-param name=hash value=99999",
+      "set-param name=hash value=",
       "set-param value=true",
       "go",
       "go fast",

@@ -96,6 +96,21 @@ TEST(Settings, ThreadsOutsideTheirRangeReadAsOne) {
   }
 }
 
+TEST(Settings, HashOutsideItsRangeReadsAsTheDefault) {
+  TempFolder dir;
+  const auto path = dir.path() / "altai.ini";
+  EXPECT_EQ(read_settings(path.string()).hash, kDefaultHashMib);
+  // Kept as written: the engine rounds down to a power of two.
+  const std::pair<const char*, int> cases[] = {{"15", kDefaultHashMib}, {"16", 16},
+                                               {"300", 300},            {"4096", 4096},
+                                               {"4097", kDefaultHashMib}, {"-64", kDefaultHashMib},
+                                               {"much", kDefaultHashMib}};
+  for (const auto& [text, hash] : cases) {
+    { std::ofstream(path, std::ios::binary) << "[config]\nhash=" << text << "\n"; }
+    EXPECT_EQ(read_settings(path.string()).hash, hash) << text;
+  }
+}
+
 TEST(Settings, TooFewMovesReadAsTwo) {
   TempFolder dir;
   const auto path = dir.path() / "altai.ini";
