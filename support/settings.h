@@ -32,11 +32,11 @@ inline constexpr int32_t kMinMoves = 2;
 inline constexpr int32_t kMaxThreads = 64;
 
 // The fort profile's transposition table, MiB: the bounds of "hash" and its
-// default, four times the standard profile's table: room for more of what
-// several threads store in one move, little beside a desktop's memory.
+// default, the standard profile's size (larger tables won nothing in matches,
+// and a computer move of the game flow clears the whole table first).
 inline constexpr int32_t kMinHashMib = 16;
 inline constexpr int32_t kMaxHashMib = 4096;
-inline constexpr int32_t kDefaultHashMib = 256;
+inline constexpr int32_t kDefaultHashMib = 64;
 
 // Room for the DXP name in the DXP records and for the host address.
 inline constexpr size_t kDxpNameMax = 32;

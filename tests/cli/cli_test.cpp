@@ -138,9 +138,9 @@ TEST(Cli, BadArgumentsGiveOneLineAndStatusTwo) {
       {"search", "--profile", "fort", "--hash", "4097"},
       {"search", "--profile", "fort", "--hash", "lots"},
       {"search", "--hash", "64"},  // the standard profile's table has its own size
-      {"hub", "hash=64"},
+      {"hub", "hash=32"},
       {"hub", "--profile", "fort", "hash=2"},
-      {"match", "altai:hash=64", "altai"},
+      {"match", "altai:hash=32", "altai"},
       {"match", "altai:profile=fort,hash=99999", "altai"},
   };
   for (const auto& args : cases) {

@@ -83,7 +83,7 @@ TEST(HubEngine, InitialisesThenSearches) {
       threads_declared = line.value("value") && *line.value("value") == "1" && line.value("max") &&
                          *line.value("max") == "64";
     if (*line.value("name") == "hash")
-      hash_declared = line.value("value") && *line.value("value") == "256" && line.value("min") &&
+      hash_declared = line.value("value") && *line.value("value") == "64" && line.value("min") &&
                       *line.value("min") == "16" && line.value("max") &&
                       *line.value("max") == "4096";
     line = peer.next_parsed();
