@@ -217,6 +217,13 @@ class Engine : public BoardState {
   // goes on (a positive budget).
   static constexpr int kNodeGoesOn = -(1 << 30);
   int enter_node(int ply, int alpha, int beta, int side, int budget, PvLine& line);
+  // The root's list at ply 1: generated and ordered at the first iteration,
+  // reordered from that order in the later ones. True when the root has a
+  // single move, then in line.
+  bool root_list(int side, PvLine& line, int& n);
+  // Material, runaways and squares for side, on the evaluation's scale: the
+  // estimate futility and the reduction behind in captures compare.
+  int material_estimate(int side);
   // search for a child: one without budget goes to the quiescence search
   // without entering search's frame.
   int descend(int ply, int depth, int alpha, int beta, int side, int last_kind, int budget,

@@ -35,17 +35,7 @@ constexpr int kPruneAfterNext = 7;
 
 int Engine::fort_search(int ply, int depth, int alpha, int beta, int side, int last_kind,
                         int budget, int kind, PvLine& line) {
-  ++node_count;
-  ALTAI_CHECK(alpha < beta, "alpha < beta");
-  line.count = 0;
-  if (ply >= kPlies - 1) return evaluate(ply, side);
-  // A position met before with the same side to move is a draw, as is the
-  // end of a move count.
-  if (fort.draw_rules && ply >= 2 && fort.reversible[static_cast<size_t>(ply - 1)] &&
-      fort_repeated(ply))
-    return 0;
-  if (fort.draw_rules && ply >= 2 && fort_count_draw(ply)) return 0;
-  if (budget <= 0) return quiescence(ply, alpha, beta, side, line);
+  if (const int v = enter_node(ply, alpha, beta, side, budget, line); v != kNodeGoesOn) return v;
 
   if (node_count >= next_clock_node && clock_due()) {
     if (!ponder_active) {
@@ -64,22 +54,10 @@ int Engine::fort_search(int ply, int depth, int alpha, int beta, int side, int l
   TtEntry* entry = nullptr;
   if (ply >= kTableFromPly) {
     entry = tt_probe(side, ply);
-    if (entry != nullptr && entry->horizon >= game_plies + ply + depth) {
-      const int v = entry->value;
-      if (entry->bound == kBoundExact) {
-        if (alpha <= v && v <= beta) return v;
-      } else if (entry->bound == kBoundUpper) {
-        if (v < beta) {
-          if (v <= alpha) return alpha;
-          beta = v;
-        }
-      } else if (entry->bound == kBoundLower) {
-        if (v > alpha) {
-          if (v >= beta) return beta;
-          alpha = v;
-        }
-      }
-    }
+    int v;
+    if (entry != nullptr && entry->horizon >= game_plies + ply + depth &&
+        table_decides(*entry, alpha, beta, v))
+      return v;
   }
 
   // Moves; the root list is generated and ordered once per search.
@@ -87,24 +65,7 @@ int Engine::fort_search(int ply, int depth, int alpha, int beta, int side, int l
   bool sorted = true;
   int n;
   if (ply == 1) {
-    if (!root_ready) {
-      this->ply = 1;
-      n = generate_moves(side);
-      root_count = n;
-      order_moves(1, nullptr, 0);
-      std::memcpy(root_moves.data(), move_list(1), static_cast<size_t>(n) * sizeof(Move));
-      root_ready = 1;
-      capture_depth[1] = longest_capture;
-      if (n == 1) {
-        pv_set(line, move_list(1)[0], nullptr);
-        return kSingleMove;
-      }
-    } else {
-      n = root_count;
-      std::memcpy(move_list(1), root_moves.data(), static_cast<size_t>(n) * sizeof(Move));
-      move_counts_[1] = n;
-      order_moves(1, nullptr, 0);
-    }
+    if (root_list(side, line, n)) return kSingleMove;
   } else {
     this->ply = ply;
     n = generate_moves(side);
@@ -155,27 +116,20 @@ int Engine::fort_search(int ply, int depth, int alpha, int beta, int side, int l
   bool futile = false;
   bool have_estimate = false;
   int estimate = 0;
-  auto material_estimate = [&]() {
+  auto estimate_once = [&]() {
     if (!have_estimate) {
-      const int own_man = side == kWhite ? kWhiteMan : kBlackMan;
-      const int own_king = side == kWhite ? kWhiteKing : kBlackKing;
-      const int enemy_man = side == kWhite ? kBlackMan : kWhiteMan;
-      const int enemy_king = side == kWhite ? kBlackKing : kWhiteKing;
-      estimate = ordinary_score(
-          runaway_score(side) + kManValue * (code_counts[own_man] - code_counts[enemy_man]) +
-          kKingValue * (code_counts[own_king] - code_counts[enemy_king]) +
-          (side == kWhite ? square_sum : -square_sum));
+      estimate = material_estimate(side);
       have_estimate = true;
     }
     return estimate;
   };
   if (kind != 0 && last_kind == 0 && !has_capture && depth <= kFutilityDepth &&
-      material_estimate() <= alpha - kFutilityMargin)
+      estimate_once() <= alpha - kFutilityMargin)
     futile = true;
   if (!futile && kind != 0 && ply > 3 && !has_capture &&
       capture_depth[static_cast<size_t>(ply - 1)] == 0 &&
       capture_depth[static_cast<size_t>(ply - 2)] == 0 &&
-      taken_count[other] - taken_count[side] > 0 && material_estimate() + 1200 < alpha)
+      taken_count[other] - taken_count[side] > 0 && estimate_once() + 1200 < alpha)
     depth -= 1;
 
   // A single quiet move costs no depth.

@@ -1,12 +1,15 @@
 // What the standard search and the "fort" profile's search share: the
 // material values, the ordering scores, the tests of a move that extends
-// the line, the prefetch of the children's table slots and the stop checks
-// after each searched move.
+// the line, the prefetch of the children's table slots, the stop checks
+// after each searched move, the table's bounds, a node's first steps, the
+// root's list and the material estimate.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "engine/engine.h"
+#include "rules/check.h"
 
 namespace altai::search_parts {
 
@@ -72,4 +75,87 @@ inline bool extends(const Move& m, uint8_t code) {
   return false;
 }
 
+// The entry's bound, from a probe that reaches deep enough: narrows alpha or
+// beta, and is true with the node's value in value when it decides the node.
+[[gnu::always_inline]] inline bool table_decides(const TtEntry& entry, int& alpha, int& beta,
+                                                 int& value) {
+  const int v = entry.value;
+  if (entry.bound == kBoundExact) {
+    value = v;
+    return alpha <= v && v <= beta;
+  }
+  if (entry.bound == kBoundUpper) {
+    if (v < beta) {
+      if (v <= alpha) {
+        value = alpha;
+        return true;
+      }
+      beta = v;
+    }
+  } else if (entry.bound == kBoundLower) {
+    if (v > alpha) {
+      if (v >= beta) {
+        value = beta;
+        return true;
+      }
+      alpha = v;
+    }
+  }
+  return false;
+}
+
 }  // namespace altai::search_parts
+
+namespace altai {
+
+[[gnu::always_inline]] inline int Engine::enter_node(int ply, int alpha, int beta, int side,
+                                                    int budget, PvLine& line) {
+  ++node_count;
+  ALTAI_CHECK(alpha < beta, "alpha < beta");
+  line.count = 0;
+  if (ply >= kPlies - 1) return evaluate(ply, side);
+  // A position met before with the same side to move is a draw, as is the
+  // end of a move count.
+  if (fort.draw_rules && ply >= 2 && fort.reversible[static_cast<size_t>(ply - 1)] &&
+      fort_repeated(ply))
+    return 0;
+  if (fort.draw_rules && ply >= 2 && fort_count_draw(ply)) return 0;
+  if (budget <= 0) return quiescence(ply, alpha, beta, side, line);
+  return kNodeGoesOn;
+}
+
+[[gnu::always_inline]] inline bool Engine::root_list(int side, PvLine& line, int& n) {
+  if (!root_ready) {
+    this->ply = 1;
+    n = generate_moves(side);
+    root_count = n;
+    order_moves(1, nullptr, 0);
+    std::memcpy(root_moves.data(), move_list(1), static_cast<size_t>(n) * sizeof(Move));
+    root_ready = 1;
+    capture_depth[1] = longest_capture;
+    if (n == 1) {
+      pv_set(line, move_list(1)[0], nullptr);
+      return true;
+    }
+  } else {
+    n = root_count;
+    std::memcpy(move_list(1), root_moves.data(), static_cast<size_t>(n) * sizeof(Move));
+    move_counts_[1] = n;
+    order_moves(1, nullptr, 0);
+  }
+  return false;
+}
+
+inline int Engine::material_estimate(int side) {
+  const int own_man = side == kWhite ? kWhiteMan : kBlackMan;
+  const int own_king = side == kWhite ? kWhiteKing : kBlackKing;
+  const int enemy_man = side == kWhite ? kBlackMan : kWhiteMan;
+  const int enemy_king = side == kWhite ? kBlackKing : kWhiteKing;
+  return ordinary_score(
+      runaway_score(side) +
+      search_parts::kManValue * (code_counts[own_man] - code_counts[enemy_man]) +
+      search_parts::kKingValue * (code_counts[own_king] - code_counts[enemy_king]) +
+      (side == kWhite ? square_sum : -square_sum));
+}
+
+}  // namespace altai
