@@ -18,7 +18,8 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: altai-cli train [--games N] [--depth D] [--seed S] [--threads T] [--epochs E] "
-    "[--lambda L] [--l2 X] [--rate R] [--out FILE] [--save-data FILE | --data FILE]";
+    "[--lambda L] [--l2 X] [--rate R] [--play standard|fort] [--weights FILE] [--out FILE] "
+    "[--save-data FILE | --data FILE]";
 
 // A number within [low, high].
 bool parse_real(const std::string& text, double low, double high, double& out) {
@@ -78,7 +79,7 @@ void apply_profile(ALTAI& game) {
 int train_command(const Args& args) {
   fort::SelfPlayOptions play;
   fort::FitOptions fit;
-  std::string out = fort::kWeightsFile, save_data, data;
+  std::string out = fort::kWeightsFile, save_data, data, weights_file;
   int seed = 1;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -107,6 +108,11 @@ int train_command(const Args& args) {
     } else if (a == "--rate" && has_value) {
       if (!parse_real(args[++i], 0.01, 1000, fit.rate))
         return usage_error("train: --rate must be a number from 0.01 to 1000");
+    } else if (a == "--play" && has_value) {
+      if (!parse_profile(args[++i], play.profile))
+        return usage_error("train: --play is standard or fort");
+    } else if (a == "--weights" && has_value) {
+      weights_file = args[++i];
     } else if (a == "--out" && has_value) {
       out = args[++i];
     } else if (a == "--save-data" && has_value) {
@@ -118,6 +124,18 @@ int train_command(const Args& args) {
     }
   }
   if (!save_data.empty() && !data.empty()) return usage_error(kUsage);
+  const bool plays_fort = play.profile == EngineProfile::kFort;
+  if (!weights_file.empty() && (!plays_fort || !data.empty()))
+    return usage_error("train: --weights is the evaluation of --play fort's games");
+  // Fort's players evaluate with the shipped weights unless told otherwise;
+  // a file that cannot be read stops the command rather than play without it.
+  fort::Weights players;
+  if (plays_fort && data.empty() && weights_file != fort::kNoWeights) {
+    std::string error;
+    const std::string file = weights_file.empty() ? fort::kWeightsFile : weights_file;
+    if (!fort::load_weights(file, players, error)) return usage_error("train: " + error);
+    play.weights = &players;
+  }
   play.seed = static_cast<uint64_t>(seed);
   fit.threads = play.threads;
 
@@ -138,8 +156,11 @@ int train_command(const Args& args) {
         std::fprintf(stderr, "games %d/%d %.0f s\n", done, play.games, seconds_since(start));
       }
     });
-    std::printf("games %d depth %d seed %d threads %d: White %d draws %d Black %d, plies %lld\n",
-                play.games, play.depth, seed, play.threads, stats.white_wins, stats.draws,
+    std::printf("games %d depth %d seed %d threads %d play %s%s: White %d draws %d Black %d, "
+                "plies %lld\n",
+                play.games, play.depth, seed, play.threads, profile_name(play.profile),
+                play.weights != nullptr ? " (learned evaluation)" : "", stats.white_wins,
+                stats.draws,
                 stats.black_wins, static_cast<long long>(stats.plies));
     std::printf("positions %zu (%zu bytes) in %.1f s\n", samples.size(), samples.size() * 54,
                 seconds_since(start));

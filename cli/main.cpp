@@ -59,7 +59,8 @@ const Command kCommands[] = {
      "                                                  hub:'PROGRAM ARGS' and dxp:HOST:PORT"},
     {"train", altai::cli::train_command,
      "train [--games N] [--depth D] [--seed S] [--threads T] [--epochs E] [--lambda L]\n"
-     "      [--l2 X] [--rate R] [--out FILE] [--save-data FILE | --data FILE]\n"
+     "      [--l2 X] [--rate R] [--play standard|fort] [--weights FILE] [--out FILE]\n"
+     "      [--save-data FILE | --data FILE]\n"
      "                                                  fit the learned evaluation on self-play games"},
 };
 

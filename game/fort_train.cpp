@@ -10,6 +10,7 @@
 
 #include "game/altai.h"
 #include "rules/draw_rules.h"
+#include "support/settings.h"
 
 namespace altai::fort {
 
@@ -39,7 +40,7 @@ Move search_move(Engine& game, int side, int depth, int plies, int& score) {
   PvLine& line = game.search_line;
   score = 0;
   for (int d = 2; d <= depth; ++d) {
-    const int s = game.search(1, d, -kInfinity, kInfinity, side, 0, 10 * d, 0, line);
+    const int s = game.profile_search(1, d, -kInfinity, kInfinity, side, 0, 10 * d, 0, line);
     if (s == kSingleMove) break;
     score = s;
     game.set_pv_hint(line);
@@ -53,6 +54,22 @@ struct GameResult {
   int plies = 0;
 };
 
+// What fort's search knows of the game before its root: the keys of the
+// positions since the last move that cannot be taken back, newest first,
+// and the draw rules' counts.
+void set_fort_root(Engine& game, const std::vector<uint64_t>& reversible_keys,
+                   const DrawCounter& draws, const Board& b) {
+  FortState& f = game.fort;
+  const size_t n = std::min<size_t>(reversible_keys.size(), FortState::kGameKeys);
+  for (size_t k = 0; k < n; ++k) f.game_keys[k] = reversible_keys[reversible_keys.size() - 1 - k];
+  f.game_key_count = static_cast<int>(n);
+  f.root_king_plies = draws.king_plies();
+  f.root_ending_moves = draws.ending_moves();
+  f.root_ending_plies = draws.ending_plies();
+  f.root_pieces = 0;
+  for (uint8_t code : b) f.root_pieces += code != kEmpty;
+}
+
 GameResult play_one(Engine& game, const SelfPlayOptions& o, int index) {
   Random rng{o.seed * 0x100000001B3ull + static_cast<uint64_t>(index) + 1};
   GameResult out;
@@ -62,6 +79,7 @@ GameResult play_one(Engine& game, const SelfPlayOptions& o, int index) {
   int side = kWhite;
   DrawCounter draws;
   draws.start(b, side);
+  std::vector<uint64_t> reversible_keys;  // fort: the boards before kings' quiet moves
   const int opening = std::min(4, o.random_plies) + rng.below(std::max(1, o.random_plies - 3));
   int ply = 0;
   for (;; ++ply) {
@@ -83,6 +101,7 @@ GameResult play_one(Engine& game, const SelfPlayOptions& o, int index) {
         m = game.move_list(0)[0];
       } else {
         const int depth = std::max(2, o.depth - rng.below(2));
+        if (game.fort.draw_rules) set_fort_root(game, reversible_keys, draws, b);
         m = search_move(game, side, depth, ply, score);
         if (score >= kDecided || score <= -kDecided) {
           out.result = (score > 0) == (side == kWhite) ? 2 : 0;
@@ -93,6 +112,13 @@ GameResult play_one(Engine& game, const SelfPlayOptions& o, int index) {
         const int white = score == kNoSampleScore ? score : side == kWhite ? score : -score;
         out.samples.push_back(Sample{b, static_cast<uint8_t>(side), 1, static_cast<int16_t>(white)});
       }
+    }
+    if (game.fort.draw_rules) {
+      const uint8_t code = m.from < kSquares ? b[m.from] : uint8_t{kEmpty};
+      if ((code == kWhiteKing || code == kBlackKing) && !is_capture(m))
+        reversible_keys.push_back(board_key(b));
+      else
+        reversible_keys.clear();
     }
     const Board next = board_after(b, m);
     const DrawRule rule = draws.played(b, m, next, side);
@@ -181,6 +207,19 @@ std::vector<Sample> self_play(const SelfPlayOptions& o, SelfPlayStats& stats,
     auto game = std::make_unique<HeadlessAltai>();
     game->bib_ouvertures = 0;
     game->endgame_tables.clear();
+    if (o.profile == EngineProfile::kFort) {
+      // A small table, cleared before each game; one search thread.
+      std::string note;
+      game->set_hash(kMinHashMib, note);
+      game->set_profile(EngineProfile::kFort, kNoWeights);
+      game->set_threads(1);
+      game->fort.four_pieces = nullptr;
+      game->fort.millisecond_clock = false;
+      if (o.weights != nullptr) {
+        game->fort.weights = *o.weights;
+        game->fort.learned = true;
+      }
+    }
     for (;;) {
       const int i = next.fetch_add(1);
       if (i >= o.games) return;

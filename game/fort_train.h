@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/fort.h"
 #include "engine/fort_eval.h"
 #include "rules/board.h"
 
@@ -32,7 +33,11 @@ struct SelfPlayOptions {
   int max_plies = 200;    // a longer game is scored a draw
   uint64_t seed = 1;
   int threads = 1;
-  // Weights the players evaluate with (empty: the default evaluation).
+  // The engine both sides play: the standard one, or fort's search with its
+  // draw rules (the game's positions before the root known to the search)
+  // and the learned evaluation with weights (the standard evaluation when
+  // null).
+  EngineProfile profile = EngineProfile::kStandard;
   const Weights* weights = nullptr;
 };
 

@@ -367,5 +367,30 @@ TEST(FortTraining, SameGamesWhateverTheThreads) {
   EXPECT_TRUE(std::any_of(w1.begin() + fort::kPattern, w1.end(), [](int32_t v) { return v != 0; }));
 }
 
+TEST(FortTraining, FortSelfPlayIsReproducibleAndPlaysItsOwnEngine) {
+  fort::SelfPlayOptions o;
+  o.games = 3;
+  o.depth = 4;
+  o.max_plies = 60;
+  o.seed = 11;
+  fort::SelfPlayStats stats;
+  o.threads = 1;
+  const std::string standard = fort::encode_samples(fort::self_play(o, stats));
+  o.profile = EngineProfile::kFort;
+  const std::string plain = fort::encode_samples(fort::self_play(o, stats));
+  o.threads = 3;
+  EXPECT_EQ(fort::encode_samples(fort::self_play(o, stats)), plain);
+  // Another search, then other weights: other moves or scores.
+  EXPECT_NE(plain, standard);
+  fort::Weights w;
+  std::string error;
+  ASSERT_TRUE(fort::decode_weights(fort::encode_weights(random_weights(5)), w, error)) << error;
+  o.weights = &w;
+  const std::string learned = fort::encode_samples(fort::self_play(o, stats));
+  EXPECT_NE(learned, plain);
+  o.threads = 1;
+  EXPECT_EQ(fort::encode_samples(fort::self_play(o, stats)), learned);
+}
+
 }  // namespace
 }  // namespace altai
