@@ -174,24 +174,64 @@ uint64_t quiet_child(BoardState& game, const Sets& sets, int code, int from, int
 
 // The ply before the last for a side without captures: its quiet moves are
 // read from the square sets, in any order since only their number matters.
+//
+// When the other side has men only and no capture, a quiet move changes only
+// its from and to squares for it: it gains the steps onto from and loses
+// those onto to, and a capture appears only over the piece arriving on to or
+// onto the square it leaves. The men's moves that make no capture are then
+// counted in bulk, a direction at a time; the others one by one.
 template <int Side>
 uint64_t quiet_children(BoardState& game, int p, bool raw) {
   constexpr uint8_t kMan = Side == kWhite ? kWhiteMan : kBlackMan;
   constexpr uint8_t kKing = Side == kWhite ? kWhiteKing : kBlackKing;
+  constexpr uint8_t kOtherMan = Side == kWhite ? kBlackMan : kWhiteMan;
+  constexpr uint8_t kOtherKing = Side == kWhite ? kBlackKing : kWhiteKing;
   constexpr int kForward0 = Side == kWhite ? kUpRight : kDownRight;
   constexpr int kForward1 = Side == kWhite ? kUpLeft : kDownLeft;
   const Sets sets = game.piece_sets;
   const uint64_t occupied = sets[kWhiteMan] | sets[kWhiteKing] | sets[kBlackMan] | sets[kBlackKing];
   const uint64_t empty = ~occupied & bits::kBoard;
+  const uint64_t ours = sets[kMan] | sets[kKing];
+  const uint64_t others = sets[kOtherMan];
+  const bool bulk = sets[kOtherKing] == 0 &&
+                    (others & (jumpers<0>(ours, empty) | jumpers<1>(ours, empty) |
+                               jumpers<2>(ours, empty) | jumpers<3>(ours, empty))) == 0;
+  // The squares the other side's men step onto, a set per direction, and its
+  // number of steps before the move.
+  const uint64_t onto0 = step<3 - kForward0>(others), onto1 = step<3 - kForward1>(others);
+  const uint64_t steps = static_cast<uint64_t>(bits::count(onto0 & empty) + bits::count(onto1 & empty));
+
   uint64_t total = 0;
-  for (uint64_t go = step<3 - kForward0>(step<kForward0>(sets[kMan]) & empty); go; go &= go - 1) {
-    const int s = bits::lowest(go);
-    total += quiet_child<Side>(game, sets, kMan, s, neighbour[kForward0][s], p, raw);
-  }
-  for (uint64_t go = step<3 - kForward1>(step<kForward1>(sets[kMan]) & empty); go; go &= go - 1) {
-    const int s = bits::lowest(go);
-    total += quiet_child<Side>(game, sets, kMan, s, neighbour[kForward1][s], p, raw);
-  }
+  const auto men_towards = [&]<int F>() {
+    uint64_t movers = step<3 - F>(step<F>(sets[kMan]) & empty);
+    if (bulk) {
+      // Captures over the man on to, back onto from or across to; and onto
+      // from over one of ours beside it.
+      uint64_t over_to = step<3 - F>(others), onto_from = 0;
+      const auto side_way = [&]<int D>() {
+        if constexpr (D != F) {
+          over_to |= step<3 - D>(others) & step<D>(empty);
+          onto_from |= step<3 - D>(ours) & jump<3 - D>(others);
+        }
+      };
+      side_way.template operator()<0>();
+      side_way.template operator()<1>();
+      side_way.template operator()<2>();
+      side_way.template operator()<3>();
+      const uint64_t good = movers & ~(step<3 - F>(over_to) | onto_from);
+      const uint64_t arrive = step<F>(good);
+      total += static_cast<uint64_t>(bits::count(good)) * steps +
+               static_cast<uint64_t>(bits::count(good & onto0) + bits::count(good & onto1)) -
+               static_cast<uint64_t>(bits::count(arrive & onto0) + bits::count(arrive & onto1));
+      movers &= ~good;
+    }
+    for (; movers; movers &= movers - 1) {
+      const int s = bits::lowest(movers);
+      total += quiet_child<Side>(game, sets, kMan, s, neighbour[F][s], p, raw);
+    }
+  };
+  men_towards.template operator()<kForward0>();
+  men_towards.template operator()<kForward1>();
   for (uint64_t k = sets[kKing]; k; k &= k - 1) {
     const int s = bits::lowest(k);
     for (int d = 0; d < 4; ++d)
