@@ -15,51 +15,106 @@ int earlier_duplicate(const BoardState& game, int p, int i) {
 
 namespace {
 
-using bits::jump;
-using bits::jumpers;
-using bits::step;
-using Sets = std::array<uint64_t, 5>;  // as piece_sets: [code] bit i = square index i
+// Perft reads its square sets in a padded numbering: a spare bit after every
+// ten squares (bit s + s / 10 for square index s) makes a step one shift, 5 or
+// 6 either way. A step off the board lands on a spare bit or off the word,
+// where no piece and no empty square ever is, so every set a step makes is
+// cut by the pieces or the empty squares it is compared with. Two steps are
+// read only where the square between them holds a piece.
+using Sets = std::array<uint64_t, 5>;  // as piece_sets: [code], padded bits
+
+constexpr int pad(int s) { return s + s / 10; }
+inline uint64_t bit(int s) { return uint64_t{1} << pad(s); }
+
+constexpr std::array<int8_t, 64> make_unpad() {
+  std::array<int8_t, 64> u{};
+  for (auto& x : u) x = -1;
+  for (int s = 0; s < kSquares; ++s) u[static_cast<size_t>(pad(s))] = static_cast<int8_t>(s);
+  return u;
+}
+constexpr std::array<int8_t, 64> kUnpad = make_unpad();
+
+constexpr uint64_t make_board() {
+  uint64_t b = 0;
+  for (int s = 0; s < kSquares; ++s) b |= uint64_t{1} << pad(s);
+  return b;
+}
+constexpr uint64_t kBoard = make_board();
+
+template <int D>
+constexpr uint64_t step(uint64_t x) {
+  if constexpr (D == kUpRight) return x >> 5;
+  else if constexpr (D == kUpLeft) return x >> 6;
+  else if constexpr (D == kDownRight) return x << 6;
+  else return x << 5;
+}
+template <int D>
+constexpr uint64_t jump(uint64_t x) {
+  return step<D>(step<D>(x));
+}
+// Squares from which a man jumps in direction D: an enemy piece next to it
+// that way with an empty square beyond.
+template <int D>
+constexpr uint64_t jumpers(uint64_t enemies, uint64_t empty) {
+  return step<3 - D>(enemies) & jump<3 - D>(empty);
+}
+
+constexpr bool steps_match_neighbour() {
+  for (int s = 0; s < kSquares; ++s) {
+    const uint64_t b = uint64_t{1} << pad(s);
+    const uint64_t got[4] = {step<0>(b) & kBoard, step<1>(b) & kBoard, step<2>(b) & kBoard,
+                             step<3>(b) & kBoard};
+    for (int d = 0; d < 4; ++d) {
+      const int n = neighbour[d][s];
+      if (got[d] != (n == s ? 0 : uint64_t{1} << pad(n))) return false;
+    }
+  }
+  return true;
+}
+static_assert(steps_match_neighbour());
 
 // Repeats need at least two captured pieces: with one, from and to fix the piece.
 inline bool may_repeat(const BoardState& game) { return game.captures_flag && game.longest_capture >= 2; }
 
-inline uint64_t bit(int s) { return uint64_t{1} << s; }
-
-// rays[d][s]: the squares from s outwards in direction d, s excluded.
-using Rays = std::array<std::array<uint64_t, kSquares>, 4>;
+// rays[d][bit]: the squares from that bit's square outwards in direction d, it excluded.
+using Rays = std::array<std::array<uint64_t, 64>, 4>;
 constexpr Rays make_rays() {
   Rays r{};
   for (int d = 0; d < 4; ++d)
     for (int s = 0; s < kSquares; ++s)
       for (int sq = s, next = neighbour[d][sq]; next != sq; sq = next, next = neighbour[d][sq])
-        r[d][s] |= uint64_t{1} << next;
+        r[d][static_cast<size_t>(pad(s))] |= uint64_t{1} << pad(next);
   return r;
 }
 constexpr Rays kRays = make_rays();
 
-// The first piece a king on s meets in direction D, or -1.
+// The bit of the first piece a king on bit k meets in direction D, or -1.
 template <int D>
-inline int first_piece(int s, uint64_t occupied) {
-  const uint64_t blockers = kRays[D][s] & occupied;
+inline int first_piece(int k, uint64_t occupied) {
+  const uint64_t blockers = kRays[D][static_cast<size_t>(k)] & occupied;
   if (blockers == 0) return -1;
-  // Up-right and up-left go towards lower indices: the nearest is the highest.
+  // Up-right and up-left go towards lower bits: the nearest is the highest.
   return D == kUpRight || D == kUpLeft ? bits::highest(blockers) : bits::lowest(blockers);
 }
 
-// Empty squares a king on s reaches in direction D before the first piece.
+// Empty squares a king on bit k reaches in direction D before the first piece.
 template <int D>
-inline int king_steps(int s, uint64_t occupied) {
-  const uint64_t ray = kRays[D][s];
-  const int b = first_piece<D>(s, occupied);
+inline int king_steps(int k, uint64_t occupied) {
+  const uint64_t ray = kRays[D][static_cast<size_t>(k)];
+  const int b = first_piece<D>(k, occupied);
   if (b < 0) return bits::count(ray);
-  return bits::count(ray & ~kRays[D][b]) - 1;
+  return bits::count(ray & ~kRays[D][static_cast<size_t>(b)]) - 1;
 }
 
-// True when a king on s can take the first piece it meets in direction D.
+// True when a king on bit k can take the first piece it meets in direction D.
 template <int D>
-inline bool king_jumps(int s, uint64_t occupied, uint64_t enemies, uint64_t empty) {
-  const int b = first_piece<D>(s, occupied);
-  return b >= 0 && (enemies >> b & 1) && (step<D>(bit(b)) & empty) != 0;
+inline bool king_jumps(int k, uint64_t occupied, uint64_t enemies, uint64_t empty) {
+  const int b = first_piece<D>(k, occupied);
+  return b >= 0 && (enemies >> b & 1) && (step<D>(uint64_t{1} << b) & empty) != 0;
+}
+
+inline uint64_t occupied_of(const Sets& sets) {
+  return sets[kWhiteMan] | sets[kWhiteKing] | sets[kBlackMan] | sets[kBlackKing];
 }
 
 // The number of moves the generator would list for Side on the square sets,
@@ -74,8 +129,8 @@ int64_t leaf_count(const Sets& sets) {
   const uint64_t kings = sets[kKing];
   const uint64_t enemies =
       Side == kWhite ? sets[kBlackMan] | sets[kBlackKing] : sets[kWhiteMan] | sets[kWhiteKing];
-  const uint64_t occupied = sets[kWhiteMan] | sets[kWhiteKing] | sets[kBlackMan] | sets[kBlackKing];
-  const uint64_t empty = ~occupied & bits::kBoard;
+  const uint64_t occupied = occupied_of(sets);
+  const uint64_t empty = ~occupied & kBoard;
 
   for (uint64_t k = kings; k; k &= k - 1) {
     const int s = bits::lowest(k);
@@ -112,8 +167,8 @@ inline int64_t leaf_count(const Sets& sets, int side) {
 }
 
 // The square sets after move m, read from the board before it.
-inline Sets sets_after(const BoardState& game, const Move& m) {
-  Sets s = game.piece_sets;
+inline Sets sets_after(const BoardState& game, const Sets& sets, const Move& m) {
+  Sets s = sets;
   const uint8_t code = game.terrain[m.from];
   uint8_t placed = code;
   if ((code == kWhiteMan && m.to < 5) || (code == kBlackMan && m.to > 44)) ++placed;
@@ -124,53 +179,79 @@ inline Sets sets_after(const BoardState& game, const Move& m) {
   return s;
 }
 
-// Perft plays moves on the board and the square sets only, which is all the
-// generator reads; the counts, sums and key are never touched, so they stay
-// those of the position perft started from.
+// Perft plays moves on the board, its square sets and the padded sets only,
+// which is all the generator and the counts read; the counts, sums and key are
+// never touched, so they stay those of the position perft started from.
 struct BoardUndo {
   uint8_t moved;                             // code of the moving piece before the move
   uint8_t captured_codes[kMaxCaptured + 1];  // in the order of the move's list
 };
 
-inline void board_make(BoardState& game, const Move& m, BoardUndo& u) {
+inline uint64_t square(int s) { return uint64_t{1} << s; }
+
+inline void board_make(BoardState& game, Sets& padded, const Move& m, BoardUndo& u) {
   auto& sets = game.piece_sets;
   const uint8_t code = game.terrain[m.from];
   u.moved = code;
   uint8_t placed = code;
   if ((code == kWhiteMan && m.to < 5) || (code == kBlackMan && m.to > 44)) ++placed;
   game.terrain[m.from] = kEmpty;
-  sets[code] &= ~bit(m.from);
+  sets[code] &= ~square(m.from);
+  padded[code] &= ~bit(m.from);
   for (int k = 0; k <= kMaxCaptured && m.captured[k] != 0; ++k) {
     const int s = m.captured[k];
     const uint8_t c = game.terrain[s];
     u.captured_codes[k] = c;
-    sets[c] &= ~bit(s);
+    sets[c] &= ~square(s);
+    padded[c] &= ~bit(s);
     game.terrain[s] = kEmpty;
   }
   game.terrain[m.to] = placed;
-  sets[placed] |= bit(m.to);
+  sets[placed] |= square(m.to);
+  padded[placed] |= bit(m.to);
 }
 
-inline void board_unmake(BoardState& game, const Move& m, const BoardUndo& u) {
+inline void board_unmake(BoardState& game, Sets& padded, const Move& m, const BoardUndo& u) {
   auto& sets = game.piece_sets;
   const uint8_t placed = game.terrain[m.to];
-  sets[placed] &= ~bit(m.to);
+  sets[placed] &= ~square(m.to);
+  padded[placed] &= ~bit(m.to);
   game.terrain[m.to] = kEmpty;
   for (int k = 0; k <= kMaxCaptured && m.captured[k] != 0; ++k) {
     const int s = m.captured[k];
     const uint8_t c = u.captured_codes[k];
-    sets[c] |= bit(s);
+    sets[c] |= square(s);
+    padded[c] |= bit(s);
     game.terrain[s] = c;
   }
   game.terrain[m.from] = u.moved;
-  sets[u.moved] |= bit(m.from);
+  sets[u.moved] |= square(m.from);
+  padded[u.moved] |= bit(m.from);
 }
 
-// Counts the leaves of a quiet move from `from` to `to` of Side's piece of
-// code `code`, on the sets after the move; the board is played only when the
-// leaf lists its moves.
+uint64_t perft_at(BoardState& game, Sets& padded, int depth, int side, int p, bool raw);
+
+// Counts the leaves of a quiet move from `from` to `to` (square indices) of
+// Side's piece of code `code`, on the sets after the move; the board is played
+// only when the leaf lists its moves.
 template <int Side>
-uint64_t quiet_child(BoardState& game, const Sets& sets, int code, int from, int to, int p, bool raw);
+uint64_t quiet_child(BoardState& game, Sets& padded, int code, int from, int to, int p, bool raw) {
+  Sets child = padded;
+  child[static_cast<size_t>(code)] &= ~bit(from);
+  const bool promoted = code == (Side == kWhite ? kWhiteMan : kBlackMan) &&
+                        (Side == kWhite ? to < 5 : to > 44);
+  child[static_cast<size_t>(promoted ? code + 1 : code)] |= bit(to);
+  const int64_t leaves = leaf_count<1 - Side>(child);
+  if (leaves >= 0) return static_cast<uint64_t>(leaves);
+  Move m{};
+  m.from = static_cast<uint8_t>(from);
+  m.to = static_cast<uint8_t>(to);
+  BoardUndo u;
+  board_make(game, padded, m, u);
+  const uint64_t n = perft_at(game, padded, 1, 1 - Side, p + 1, raw);
+  board_unmake(game, padded, m, u);
+  return n;
+}
 
 // The ply before the last for a side without captures: its quiet moves are
 // read from the square sets, in any order since only their number matters.
@@ -181,16 +262,15 @@ uint64_t quiet_child(BoardState& game, const Sets& sets, int code, int from, int
 // onto the square it leaves. The men's moves that make no capture are then
 // counted in bulk, a direction at a time; the others one by one.
 template <int Side>
-uint64_t quiet_children(BoardState& game, int p, bool raw) {
+uint64_t quiet_children(BoardState& game, Sets& padded, int p, bool raw) {
   constexpr uint8_t kMan = Side == kWhite ? kWhiteMan : kBlackMan;
   constexpr uint8_t kKing = Side == kWhite ? kWhiteKing : kBlackKing;
   constexpr uint8_t kOtherMan = Side == kWhite ? kBlackMan : kWhiteMan;
   constexpr uint8_t kOtherKing = Side == kWhite ? kBlackKing : kWhiteKing;
   constexpr int kForward0 = Side == kWhite ? kUpRight : kDownRight;
   constexpr int kForward1 = Side == kWhite ? kUpLeft : kDownLeft;
-  const Sets sets = game.piece_sets;
-  const uint64_t occupied = sets[kWhiteMan] | sets[kWhiteKing] | sets[kBlackMan] | sets[kBlackKing];
-  const uint64_t empty = ~occupied & bits::kBoard;
+  const Sets sets = padded;
+  const uint64_t empty = ~occupied_of(sets) & kBoard;
   const uint64_t ours = sets[kMan] | sets[kKing];
   const uint64_t others = sets[kOtherMan];
   const bool bulk = sets[kOtherKing] == 0 &&
@@ -226,18 +306,18 @@ uint64_t quiet_children(BoardState& game, int p, bool raw) {
       movers &= ~good;
     }
     for (; movers; movers &= movers - 1) {
-      const int s = bits::lowest(movers);
-      total += quiet_child<Side>(game, sets, kMan, s, neighbour[F][s], p, raw);
+      const int s = kUnpad[static_cast<size_t>(bits::lowest(movers))];
+      total += quiet_child<Side>(game, padded, kMan, s, neighbour[F][s], p, raw);
     }
   };
   men_towards.template operator()<kForward0>();
   men_towards.template operator()<kForward1>();
   for (uint64_t k = sets[kKing]; k; k &= k - 1) {
-    const int s = bits::lowest(k);
+    const int s = kUnpad[static_cast<size_t>(bits::lowest(k))];
     for (int d = 0; d < 4; ++d)
-      for (int sq = s, next = neighbour[d][sq]; next != sq && (empty >> next & 1);
+      for (int sq = s, next = neighbour[d][sq]; next != sq && (empty & bit(next));
            sq = next, next = neighbour[d][sq])
-        total += quiet_child<Side>(game, sets, kKing, s, next, p, raw);
+        total += quiet_child<Side>(game, padded, kKing, s, next, p, raw);
   }
   return total;
 }
@@ -251,34 +331,13 @@ uint64_t list_count(const BoardState& game, int p, int n, bool check) {
   return count;
 }
 
-uint64_t perft_at(BoardState& game, int depth, int side, int p, bool raw);
-
-template <int Side>
-uint64_t quiet_child(BoardState& game, const Sets& sets, int code, int from, int to, int p, bool raw) {
-  Sets child = sets;
-  child[static_cast<size_t>(code)] &= ~bit(from);
-  const bool promoted = code == (Side == kWhite ? kWhiteMan : kBlackMan) &&
-                        (Side == kWhite ? to < 5 : to > 44);
-  child[static_cast<size_t>(promoted ? code + 1 : code)] |= bit(to);
-  const int64_t leaves = leaf_count<1 - Side>(child);
-  if (leaves >= 0) return static_cast<uint64_t>(leaves);
-  Move m{};
-  m.from = static_cast<uint8_t>(from);
-  m.to = static_cast<uint8_t>(to);
-  BoardUndo u;
-  board_make(game, m, u);
-  const uint64_t n = perft_at(game, 1, 1 - Side, p + 1, raw);
-  board_unmake(game, m, u);
-  return n;
-}
-
 // True when Side has a capture on the square sets.
 template <int Side>
 bool any_capture(const Sets& sets) {
   const uint64_t enemies =
       Side == kWhite ? sets[kBlackMan] | sets[kBlackKing] : sets[kWhiteMan] | sets[kWhiteKing];
-  const uint64_t occupied = sets[kWhiteMan] | sets[kWhiteKing] | sets[kBlackMan] | sets[kBlackKing];
-  const uint64_t empty = ~occupied & bits::kBoard;
+  const uint64_t occupied = occupied_of(sets);
+  const uint64_t empty = ~occupied & kBoard;
   const uint64_t men = sets[Side == kWhite ? kWhiteMan : kBlackMan];
   if (men & (jumpers<0>(enemies, empty) | jumpers<1>(enemies, empty) | jumpers<2>(enemies, empty) |
              jumpers<3>(enemies, empty)))
@@ -292,18 +351,18 @@ bool any_capture(const Sets& sets) {
   return false;
 }
 
-uint64_t perft_at(BoardState& game, int depth, int side, int p, bool raw) {
+uint64_t perft_at(BoardState& game, Sets& padded, int depth, int side, int p, bool raw) {
   game.ply = p;
   if (depth == 2) {
-    if (side == kWhite ? !any_capture<kWhite>(game.piece_sets) : !any_capture<kBlack>(game.piece_sets))
-      return side == kWhite ? quiet_children<kWhite>(game, p, raw)
-                            : quiet_children<kBlack>(game, p, raw);
+    if (side == kWhite ? !any_capture<kWhite>(padded) : !any_capture<kBlack>(padded))
+      return side == kWhite ? quiet_children<kWhite>(game, padded, p, raw)
+                            : quiet_children<kBlack>(game, padded, p, raw);
   }
   // The last ply counts what cannot repeat from the square sets, without
   // listing; the ply before reads the children's sets without playing the
   // moves on the board.
   if (depth == 1) {
-    const int64_t n = leaf_count(game.piece_sets, side);
+    const int64_t n = leaf_count(padded, side);
     if (n >= 0) return static_cast<uint64_t>(n);
   }
   const int n = game.generate_moves(side);
@@ -314,16 +373,16 @@ uint64_t perft_at(BoardState& game, int depth, int side, int p, bool raw) {
   for (int i = 0; i < n; ++i) {
     if (check && earlier_duplicate(game, p, i) >= 0) continue;
     if (depth == 2) {
-      const int64_t leaves = leaf_count(sets_after(game, list[i]), 1 - side);
+      const int64_t leaves = leaf_count(sets_after(game, padded, list[i]), 1 - side);
       if (leaves >= 0) {
         total += static_cast<uint64_t>(leaves);
         continue;
       }
     }
     BoardUndo u;
-    board_make(game, list[i], u);
-    total += perft_at(game, depth - 1, 1 - side, p + 1, raw);
-    board_unmake(game, list[i], u);
+    board_make(game, padded, list[i], u);
+    total += perft_at(game, padded, depth - 1, 1 - side, p + 1, raw);
+    board_unmake(game, padded, list[i], u);
   }
   return total;
 }
@@ -333,7 +392,10 @@ uint64_t perft_at(BoardState& game, int depth, int side, int p, bool raw) {
 uint64_t perft(BoardState& game, int depth, int side, bool raw) {
   if (depth <= 0) return 1;
   if (depth >= kPlies) depth = kPlies - 1;
-  return perft_at(game, depth, side, 1, raw);
+  Sets padded{};
+  for (size_t code = 0; code < padded.size(); ++code)
+    for (uint64_t x = game.piece_sets[code]; x; x &= x - 1) padded[code] |= bit(bits::lowest(x));
+  return perft_at(game, padded, depth, side, 1, raw);
 }
 
 }  // namespace altai
