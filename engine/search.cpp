@@ -195,10 +195,14 @@ int Engine::quiescence(int ply, int alpha, int beta, int side, PvLine& line) {
   line.count = 0;
   if (ply >= kPlies - 1) return evaluate(ply, side);
 
-  // 2-3. Stand pat, even when a capture is compulsory.
-  const int stand = evaluate(ply, side);
-  if (stand >= beta) return beta;
-  if (stand > alpha) alpha = stand;
+  // 2-3. Stand pat, even when a capture is compulsory (the fort profile
+  //      stands pat only without one, below).
+  const bool fort_profile = fort.fort();
+  if (!fort_profile) {
+    const int stand = evaluate(ply, side);
+    if (stand >= beta) return beta;
+    if (stand > alpha) alpha = stand;
+  }
 
   // 4. The clock only raises time_out here; the abort follows at the next
   //    stop check.
@@ -216,6 +220,12 @@ int Engine::quiescence(int ply, int alpha, int beta, int side, PvLine& line) {
   const int n = generate_forcing_moves(side, none);
   capture_depth[static_cast<size_t>(ply)] = longest_capture;
   if (none) return ply - kLost;
+  // A side that must capture cannot keep the position's value.
+  if (fort_profile && longest_capture == 0) {
+    const int stand = evaluate(ply, side);
+    if (stand >= beta) return beta;
+    if (stand > alpha) alpha = stand;
+  }
 
   const Move* list = move_list(ply);
   PvLine& child = child_lines[static_cast<size_t>(ply + 1)];
