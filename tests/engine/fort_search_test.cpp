@@ -77,5 +77,34 @@ TEST(FortSearchTree, MoveCountsEndTheLinesThatReachThem) {
   }
 }
 
+TEST(FortSearchTree, QuiescenceStandsPatOnlyWithoutACompulsoryCapture) {
+  // White must take 30x19, and 23x03 takes two back: level material before,
+  // a man down after. The standard profile stands pat on the level
+  // position; fort searches the captures.
+  for (const bool fort : {true, false}) {
+    int side = 0;
+    auto g = fort_game("W:W30,9,47,48:B24,23,28,1", side);
+    if (!fort) {
+      EXPECT_EQ(g->set_profile(EngineProfile::kStandard, fort::kNoWeights), "");
+    }
+    g->prepare_search(side);
+    g->time_allocated = 1000;
+    g->arm_clock();
+    g->compute_key();
+    const int stand = g->evaluate(1, side);
+    PvLine line;
+    pv_clear(line);
+    const int score = g->quiescence(1, -kInfinity, kInfinity, side, line);
+    if (fort) {
+      EXPECT_LT(score, stand - 300);
+      ASSERT_GT(line.count, 1);
+      EXPECT_EQ(move_text(line.moves[0]), "30x19");
+      EXPECT_EQ(move_text(line.moves[1]), "23x03");
+    } else {
+      EXPECT_EQ(score, stand);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace altai
