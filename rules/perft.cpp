@@ -3,6 +3,7 @@
 #include <array>
 
 #include "rules/bitboard.h"
+#include "rules/spread.h"
 
 namespace altai {
 
@@ -15,39 +16,25 @@ int earlier_duplicate(const BoardState& game, int p, int i) {
 
 namespace {
 
-// Perft reads its square sets in a padded numbering: a spare bit after every
-// ten squares (bit s + s / 10 for square index s) makes a step one shift, 5 or
-// 6 either way. A step off the board lands on a spare bit or off the word,
-// where no piece and no empty square ever is, so every set a step makes is
-// cut by the pieces or the empty squares it is compared with. Two steps are
-// read only where the square between them holds a piece.
-using Sets = std::array<uint64_t, 5>;  // as piece_sets: [code], padded bits
+// Perft reads its square sets spread (rules/spread.h), where a step is one
+// shift: every set a step makes is cut by the pieces or the empty squares it
+// is compared with, and two steps are read only where the square between them
+// holds a piece.
+using Sets = std::array<uint64_t, 5>;  // as piece_sets: [code], spread bits
 
-constexpr int pad(int s) { return s + s / 10; }
-inline uint64_t bit(int s) { return uint64_t{1} << pad(s); }
+using spread::bit;
+using spread::kBoard;
+using spread::step;
 
-constexpr std::array<int8_t, 64> make_unpad() {
+// The square index of each spread bit, -1 on a gap.
+constexpr std::array<int8_t, 64> make_unspread() {
   std::array<int8_t, 64> u{};
   for (auto& x : u) x = -1;
-  for (int s = 0; s < kSquares; ++s) u[static_cast<size_t>(pad(s))] = static_cast<int8_t>(s);
+  for (int s = 0; s < kSquares; ++s) u[static_cast<size_t>(s + s / 10)] = static_cast<int8_t>(s);
   return u;
 }
-constexpr std::array<int8_t, 64> kUnpad = make_unpad();
+constexpr std::array<int8_t, 64> kSquareOf = make_unspread();
 
-constexpr uint64_t make_board() {
-  uint64_t b = 0;
-  for (int s = 0; s < kSquares; ++s) b |= uint64_t{1} << pad(s);
-  return b;
-}
-constexpr uint64_t kBoard = make_board();
-
-template <int D>
-constexpr uint64_t step(uint64_t x) {
-  if constexpr (D == kUpRight) return x >> 5;
-  else if constexpr (D == kUpLeft) return x >> 6;
-  else if constexpr (D == kDownRight) return x << 6;
-  else return x << 5;
-}
 template <int D>
 constexpr uint64_t jump(uint64_t x) {
   return step<D>(step<D>(x));
@@ -59,20 +46,6 @@ constexpr uint64_t jumpers(uint64_t enemies, uint64_t empty) {
   return step<3 - D>(enemies) & jump<3 - D>(empty);
 }
 
-constexpr bool steps_match_neighbour() {
-  for (int s = 0; s < kSquares; ++s) {
-    const uint64_t b = uint64_t{1} << pad(s);
-    const uint64_t got[4] = {step<0>(b) & kBoard, step<1>(b) & kBoard, step<2>(b) & kBoard,
-                             step<3>(b) & kBoard};
-    for (int d = 0; d < 4; ++d) {
-      const int n = neighbour[d][s];
-      if (got[d] != (n == s ? 0 : uint64_t{1} << pad(n))) return false;
-    }
-  }
-  return true;
-}
-static_assert(steps_match_neighbour());
-
 // Repeats need at least two captured pieces: with one, from and to fix the piece.
 inline bool may_repeat(const BoardState& game) { return game.captures_flag && game.longest_capture >= 2; }
 
@@ -83,7 +56,7 @@ constexpr Rays make_rays() {
   for (int d = 0; d < 4; ++d)
     for (int s = 0; s < kSquares; ++s)
       for (int sq = s, next = neighbour[d][sq]; next != sq; sq = next, next = neighbour[d][sq])
-        r[d][static_cast<size_t>(pad(s))] |= uint64_t{1} << pad(next);
+        r[d][static_cast<size_t>(s + s / 10)] |= bit(next);
   return r;
 }
 constexpr Rays kRays = make_rays();
@@ -306,14 +279,14 @@ uint64_t quiet_children(BoardState& game, Sets& padded, int p, bool raw) {
       movers &= ~good;
     }
     for (; movers; movers &= movers - 1) {
-      const int s = kUnpad[static_cast<size_t>(bits::lowest(movers))];
+      const int s = kSquareOf[static_cast<size_t>(bits::lowest(movers))];
       total += quiet_child<Side>(game, padded, kMan, s, neighbour[F][s], p, raw);
     }
   };
   men_towards.template operator()<kForward0>();
   men_towards.template operator()<kForward1>();
   for (uint64_t k = sets[kKing]; k; k &= k - 1) {
-    const int s = kUnpad[static_cast<size_t>(bits::lowest(k))];
+    const int s = kSquareOf[static_cast<size_t>(bits::lowest(k))];
     for (int d = 0; d < 4; ++d)
       for (int sq = s, next = neighbour[d][sq]; next != sq && (empty & bit(next));
            sq = next, next = neighbour[d][sq])
@@ -393,8 +366,7 @@ uint64_t perft(BoardState& game, int depth, int side, bool raw) {
   if (depth <= 0) return 1;
   if (depth >= kPlies) depth = kPlies - 1;
   Sets padded{};
-  for (size_t code = 0; code < padded.size(); ++code)
-    for (uint64_t x = game.piece_sets[code]; x; x &= x - 1) padded[code] |= bit(bits::lowest(x));
+  for (size_t code = 0; code < padded.size(); ++code) padded[code] = spread::of(game.piece_sets[code]);
   return perft_at(game, padded, depth, side, 1, raw);
 }
 
