@@ -152,7 +152,7 @@ inline Sets sets_after(const BoardState& game, const Sets& sets, const Move& m) 
   return s;
 }
 
-// Perft plays moves on the board, its square sets and the padded sets only,
+// Perft plays moves on the board, its square sets and their spread form only,
 // which is all the generator and the counts read; the counts, sums and key are
 // never touched, so they stay those of the position perft started from.
 struct BoardUndo {
@@ -162,7 +162,7 @@ struct BoardUndo {
 
 inline uint64_t square(int s) { return uint64_t{1} << s; }
 
-inline void board_make(BoardState& game, Sets& padded, const Move& m, BoardUndo& u) {
+inline void board_make(BoardState& game, Sets& spread_sets, const Move& m, BoardUndo& u) {
   auto& sets = game.piece_sets;
   const uint8_t code = game.terrain[m.from];
   u.moved = code;
@@ -170,46 +170,46 @@ inline void board_make(BoardState& game, Sets& padded, const Move& m, BoardUndo&
   if ((code == kWhiteMan && m.to < 5) || (code == kBlackMan && m.to > 44)) ++placed;
   game.terrain[m.from] = kEmpty;
   sets[code] &= ~square(m.from);
-  padded[code] &= ~bit(m.from);
+  spread_sets[code] &= ~bit(m.from);
   for (int k = 0; k <= kMaxCaptured && m.captured[k] != 0; ++k) {
     const int s = m.captured[k];
     const uint8_t c = game.terrain[s];
     u.captured_codes[k] = c;
     sets[c] &= ~square(s);
-    padded[c] &= ~bit(s);
+    spread_sets[c] &= ~bit(s);
     game.terrain[s] = kEmpty;
   }
   game.terrain[m.to] = placed;
   sets[placed] |= square(m.to);
-  padded[placed] |= bit(m.to);
+  spread_sets[placed] |= bit(m.to);
 }
 
-inline void board_unmake(BoardState& game, Sets& padded, const Move& m, const BoardUndo& u) {
+inline void board_unmake(BoardState& game, Sets& spread_sets, const Move& m, const BoardUndo& u) {
   auto& sets = game.piece_sets;
   const uint8_t placed = game.terrain[m.to];
   sets[placed] &= ~square(m.to);
-  padded[placed] &= ~bit(m.to);
+  spread_sets[placed] &= ~bit(m.to);
   game.terrain[m.to] = kEmpty;
   for (int k = 0; k <= kMaxCaptured && m.captured[k] != 0; ++k) {
     const int s = m.captured[k];
     const uint8_t c = u.captured_codes[k];
     sets[c] |= square(s);
-    padded[c] |= bit(s);
+    spread_sets[c] |= bit(s);
     game.terrain[s] = c;
   }
   game.terrain[m.from] = u.moved;
   sets[u.moved] |= square(m.from);
-  padded[u.moved] |= bit(m.from);
+  spread_sets[u.moved] |= bit(m.from);
 }
 
-uint64_t perft_at(BoardState& game, Sets& padded, int depth, int side, int p, bool raw);
+uint64_t perft_at(BoardState& game, Sets& spread_sets, int depth, int side, int p, bool raw);
 
 // Counts the leaves of a quiet move from `from` to `to` (square indices) of
 // Side's piece of code `code`, on the sets after the move; the board is played
 // only when the leaf lists its moves.
 template <int Side>
-uint64_t quiet_child(BoardState& game, Sets& padded, int code, int from, int to, int p, bool raw) {
-  Sets child = padded;
+uint64_t quiet_child(BoardState& game, Sets& spread_sets, int code, int from, int to, int p, bool raw) {
+  Sets child = spread_sets;
   child[static_cast<size_t>(code)] &= ~bit(from);
   const bool promoted = code == (Side == kWhite ? kWhiteMan : kBlackMan) &&
                         (Side == kWhite ? to < 5 : to > 44);
@@ -220,9 +220,9 @@ uint64_t quiet_child(BoardState& game, Sets& padded, int code, int from, int to,
   m.from = static_cast<uint8_t>(from);
   m.to = static_cast<uint8_t>(to);
   BoardUndo u;
-  board_make(game, padded, m, u);
-  const uint64_t n = perft_at(game, padded, 1, 1 - Side, p + 1, raw);
-  board_unmake(game, padded, m, u);
+  board_make(game, spread_sets, m, u);
+  const uint64_t n = perft_at(game, spread_sets, 1, 1 - Side, p + 1, raw);
+  board_unmake(game, spread_sets, m, u);
   return n;
 }
 
@@ -235,14 +235,14 @@ uint64_t quiet_child(BoardState& game, Sets& padded, int code, int from, int to,
 // onto the square it leaves. The men's moves that make no capture are then
 // counted in bulk, a direction at a time; the others one by one.
 template <int Side>
-uint64_t quiet_children(BoardState& game, Sets& padded, int p, bool raw) {
+uint64_t quiet_children(BoardState& game, Sets& spread_sets, int p, bool raw) {
   constexpr uint8_t kMan = Side == kWhite ? kWhiteMan : kBlackMan;
   constexpr uint8_t kKing = Side == kWhite ? kWhiteKing : kBlackKing;
   constexpr uint8_t kOtherMan = Side == kWhite ? kBlackMan : kWhiteMan;
   constexpr uint8_t kOtherKing = Side == kWhite ? kBlackKing : kWhiteKing;
   constexpr int kForward0 = Side == kWhite ? kUpRight : kDownRight;
   constexpr int kForward1 = Side == kWhite ? kUpLeft : kDownLeft;
-  const Sets sets = padded;
+  const Sets sets = spread_sets;
   const uint64_t empty = ~occupied_of(sets) & kBoard;
   const uint64_t ours = sets[kMan] | sets[kKing];
   const uint64_t others = sets[kOtherMan];
@@ -280,7 +280,7 @@ uint64_t quiet_children(BoardState& game, Sets& padded, int p, bool raw) {
     }
     for (; movers; movers &= movers - 1) {
       const int s = kSquareOf[static_cast<size_t>(bits::lowest(movers))];
-      total += quiet_child<Side>(game, padded, kMan, s, neighbour[F][s], p, raw);
+      total += quiet_child<Side>(game, spread_sets, kMan, s, neighbour[F][s], p, raw);
     }
   };
   men_towards.template operator()<kForward0>();
@@ -290,7 +290,7 @@ uint64_t quiet_children(BoardState& game, Sets& padded, int p, bool raw) {
     for (int d = 0; d < 4; ++d)
       for (int sq = s, next = neighbour[d][sq]; next != sq && (empty & bit(next));
            sq = next, next = neighbour[d][sq])
-        total += quiet_child<Side>(game, padded, kKing, s, next, p, raw);
+        total += quiet_child<Side>(game, spread_sets, kKing, s, next, p, raw);
   }
   return total;
 }
@@ -324,18 +324,18 @@ bool any_capture(const Sets& sets) {
   return false;
 }
 
-uint64_t perft_at(BoardState& game, Sets& padded, int depth, int side, int p, bool raw) {
+uint64_t perft_at(BoardState& game, Sets& spread_sets, int depth, int side, int p, bool raw) {
   game.ply = p;
   if (depth == 2) {
-    if (side == kWhite ? !any_capture<kWhite>(padded) : !any_capture<kBlack>(padded))
-      return side == kWhite ? quiet_children<kWhite>(game, padded, p, raw)
-                            : quiet_children<kBlack>(game, padded, p, raw);
+    if (side == kWhite ? !any_capture<kWhite>(spread_sets) : !any_capture<kBlack>(spread_sets))
+      return side == kWhite ? quiet_children<kWhite>(game, spread_sets, p, raw)
+                            : quiet_children<kBlack>(game, spread_sets, p, raw);
   }
   // The last ply counts what cannot repeat from the square sets, without
   // listing; the ply before reads the children's sets without playing the
   // moves on the board.
   if (depth == 1) {
-    const int64_t n = leaf_count(padded, side);
+    const int64_t n = leaf_count(spread_sets, side);
     if (n >= 0) return static_cast<uint64_t>(n);
   }
   const int n = game.generate_moves(side);
@@ -346,16 +346,16 @@ uint64_t perft_at(BoardState& game, Sets& padded, int depth, int side, int p, bo
   for (int i = 0; i < n; ++i) {
     if (check && earlier_duplicate(game, p, i) >= 0) continue;
     if (depth == 2) {
-      const int64_t leaves = leaf_count(sets_after(game, padded, list[i]), 1 - side);
+      const int64_t leaves = leaf_count(sets_after(game, spread_sets, list[i]), 1 - side);
       if (leaves >= 0) {
         total += static_cast<uint64_t>(leaves);
         continue;
       }
     }
     BoardUndo u;
-    board_make(game, padded, list[i], u);
-    total += perft_at(game, padded, depth - 1, 1 - side, p + 1, raw);
-    board_unmake(game, padded, list[i], u);
+    board_make(game, spread_sets, list[i], u);
+    total += perft_at(game, spread_sets, depth - 1, 1 - side, p + 1, raw);
+    board_unmake(game, spread_sets, list[i], u);
   }
   return total;
 }
@@ -365,9 +365,9 @@ uint64_t perft_at(BoardState& game, Sets& padded, int depth, int side, int p, bo
 uint64_t perft(BoardState& game, int depth, int side, bool raw) {
   if (depth <= 0) return 1;
   if (depth >= kPlies) depth = kPlies - 1;
-  Sets padded{};
-  for (size_t code = 0; code < padded.size(); ++code) padded[code] = spread::of(game.piece_sets[code]);
-  return perft_at(game, padded, depth, side, 1, raw);
+  Sets spread_sets{};
+  for (size_t code = 0; code < spread_sets.size(); ++code) spread_sets[code] = spread::of(game.piece_sets[code]);
+  return perft_at(game, spread_sets, depth, side, 1, raw);
 }
 
 }  // namespace altai
