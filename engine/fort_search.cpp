@@ -47,7 +47,6 @@ int Engine::fort_search(int ply, int depth, int alpha, int beta, int side, int l
   }
 
   int child_kind = kind == 0 ? 0 : -kind;
-  const int alpha_in = alpha;
 
   // The table. An entry found orders the moves and takes the store at the
   // end even when it reaches too short.
@@ -209,7 +208,10 @@ int Engine::fort_search(int ply, int depth, int alpha, int beta, int side, int l
     scout = alpha + 1;
   }
 
-  if (searched == 0) best = alpha_in;
+  // Every move pruned: the node is worth at most alpha, as the table may have
+  // raised it (not the alpha it was called with, which can be the window's
+  // bound: a false lost score).
+  if (searched == 0) best = alpha;
   if (ply >= kTableFromPly)
     tt_store_node(entry, best, *best_move, game_plies + ply + depth, bound, side);
   return best;
