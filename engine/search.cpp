@@ -275,7 +275,6 @@ int Engine::search(int ply, int depth, int alpha, int beta, int side, int last_k
 
   // 6. Kind of the children.
   int child_kind = kind == 0 ? 0 : -kind;
-  const int alpha_in = alpha;
 
   // 7. The table, from the third ply. An entry found orders the moves and
   //    takes the store at the end even when it reaches too short.
@@ -427,9 +426,10 @@ int Engine::search(int ply, int depth, int alpha, int beta, int side, int last_k
     scout = alpha + 1;
   }
 
-  // 16. Fail-soft result; a node whose moves were all pruned keeps the alpha
-  //     it was called with.
-  if (searched == 0) best = alpha_in;
+  // 16. Fail-soft result; a node whose moves were all pruned is worth at most
+  //     alpha, as the table may have raised it (the alpha it was called with
+  //     can be the window's bound, a false lost score).
+  if (searched == 0) best = alpha;
   if (ply >= 3) tt_store_node(entry, best, *best_move, game_plies + ply + depth, bound, side);
   return best;
 }

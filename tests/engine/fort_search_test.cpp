@@ -112,25 +112,32 @@ TEST(FortSearchTree, ANodeWhoseMovesAreAllFutileKeepsTheAlphaTheTableRaised) {
   // node off the principal variation one ply from the horizon, called with
   // the window's lowest alpha: a table lower bound raises alpha, then
   // futility prunes every move. The node is worth at most the raised alpha;
-  // -kInfinity would read as a won +kInfinity in its parent.
-  int side = 0;
-  auto g = fort_game("W:W46,47:B1,2,3,4,5,6,7,8,9,10,11,12,13,14,15", side);
-  g->fort.draw_rules = false;
-  g->prepare_search(side);
-  g->time_allocated = 1000;
-  g->tt_clear();
-  g->arm_clock();
-  g->compute_key();
-  const int estimate = g->material_estimate(side);
-  const int raised = estimate + 700;  // futile: estimate <= raised - 600
-  const int ply = 2;
-  const int depth = 1;
-  g->tt_store(raised, 0, 0, g->game_plies + ply + depth + 10, kBoundLower, side);
-  PvLine line;
-  pv_clear(line);
-  const int score =
-      g->fort_search(ply, depth, -kInfinity, raised + 100, side, 0, 50, 1, line);
-  EXPECT_EQ(score, raised);
+  // -kInfinity would read as a won +kInfinity in its parent. Both searches,
+  // each at the first ply where it probes the table.
+  for (const bool fort : {true, false}) {
+    int side = 0;
+    auto g = fort_game("W:W46,47:B1,2,3,4,5,6,7,8,9,10,11,12,13,14,15", side);
+    if (!fort) {
+      EXPECT_EQ(g->set_profile(EngineProfile::kStandard, fort::kNoWeights), "");
+    }
+    g->fort.draw_rules = false;
+    g->prepare_search(side);
+    g->time_allocated = 1000;
+    g->tt_clear();
+    g->arm_clock();
+    g->compute_key();
+    const int estimate = g->material_estimate(side);
+    const int raised = estimate + 700;  // futile: estimate <= raised - 600
+    const int ply = fort ? 2 : 3;
+    const int depth = 1;
+    g->tt_store(raised, 0, 0, g->game_plies + ply + depth + 10, kBoundLower, side);
+    PvLine line;
+    pv_clear(line);
+    const int score =
+        fort ? g->fort_search(ply, depth, -kInfinity, raised + 100, side, 0, 50, 1, line)
+             : g->search(ply, depth, -kInfinity, raised + 100, side, 0, 50, 1, line);
+    EXPECT_EQ(score, raised) << (fort ? "fort" : "standard");
+  }
 }
 
 }  // namespace
