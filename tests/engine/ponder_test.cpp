@@ -218,8 +218,11 @@ TEST(Ponder, FortWithThreadsPondersWithItsHelpersAndStopsWithThem) {
   PonderGame p;
   HeadlessGame& g = p.g;
   ASSERT_EQ(g.set_profile(EngineProfile::kFort), "");
-  ASSERT_TRUE(g.set_threads(3));
+  // The first move alone, so that the line pondered is the same every run
+  // (after a reply found with helpers it could leave one legal move, which
+  // is not pondered); then the helpers.
   p.to_second_turn();
+  ASSERT_TRUE(g.set_threads(3));
   const Board before = g.terrain;
   // Per report: its nodes, then the main engine's and the helpers' counts
   // when it arrives (the main count has not moved since it was made).
