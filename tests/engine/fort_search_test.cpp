@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "game/altai.h"
 #include "engine/search_parts.h"
+#include "game/altai.h"
 #include "rules/fen.h"
 #include "tests/engine/combinations.h"
 
@@ -24,6 +24,20 @@ std::unique_ptr<HeadlessAltai> fort_game(const char* fen, int& side) {
   g->set_board(p.board);
   g->bib_ouvertures = 0;
   side = p.side;
+  return g;
+}
+
+// A game in fort or in the standard profile, ready for a call of its search
+// or quiescence at ply 1 or below.
+std::unique_ptr<HeadlessAltai> ready_game(const char* fen, bool fort, int& side) {
+  auto g = fort_game(fen, side);
+  if (!fort) {
+    EXPECT_EQ(g->set_profile(EngineProfile::kStandard, fort::kNoWeights), "");
+  }
+  g->prepare_search(side);
+  g->time_allocated = 1000;
+  g->arm_clock();
+  g->compute_key();
   return g;
 }
 
@@ -84,14 +98,7 @@ TEST(FortSearchTree, QuiescenceStandsPatOnlyWithoutACompulsoryCapture) {
   // position; fort searches the captures.
   for (const bool fort : {true, false}) {
     int side = 0;
-    auto g = fort_game("W:W30,9,47,48:B24,23,28,1", side);
-    if (!fort) {
-      EXPECT_EQ(g->set_profile(EngineProfile::kStandard, fort::kNoWeights), "");
-    }
-    g->prepare_search(side);
-    g->time_allocated = 1000;
-    g->arm_clock();
-    g->compute_key();
+    auto g = ready_game("W:W30,9,47,48:B24,23,28,1", fort, side);
     const int stand = g->evaluate(1, side);
     PvLine line;
     pv_clear(line);
@@ -116,16 +123,9 @@ TEST(FortSearchTree, ANodeWhoseMovesAreAllFutileKeepsTheAlphaTheTableRaised) {
   // each at the first ply where it probes the table.
   for (const bool fort : {true, false}) {
     int side = 0;
-    auto g = fort_game("W:W46,47:B1,2,3,4,5,6,7,8,9,10,11,12,13,14,15", side);
-    if (!fort) {
-      EXPECT_EQ(g->set_profile(EngineProfile::kStandard, fort::kNoWeights), "");
-    }
+    auto g = ready_game("W:W46,47:B1,2,3,4,5,6,7,8,9,10,11,12,13,14,15", fort, side);
     g->fort.draw_rules = false;
-    g->prepare_search(side);
-    g->time_allocated = 1000;
     g->tt_clear();
-    g->arm_clock();
-    g->compute_key();
     const int estimate = g->material_estimate(side);
     const int raised = estimate + 700;  // futile: estimate <= raised - 600
     const int ply = fort ? 2 : 3;
