@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "game/altai.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr char kUsage[] =
     "usage: altai-cli train [--games N] [--depth D] [--seed S] [--threads T] [--epochs E] "
     "[--lambda L] [--l2 X] [--rate R] [--play standard|fort] [--weights FILE] [--out FILE] "
-    "[--save-data FILE | --data FILE]";
+    "[--save-data FILE | --data FILE...]";
 
 // A number within [low, high].
 bool parse_real(const std::string& text, double low, double high, double& out) {
@@ -79,7 +80,8 @@ void apply_profile(ALTAI& game) {
 int train_command(const Args& args) {
   fort::SelfPlayOptions play;
   fort::FitOptions fit;
-  std::string out = fort::kWeightsFile, save_data, data, weights_file;
+  std::string out = fort::kWeightsFile, save_data, weights_file;
+  std::vector<std::string> data;  // files of positions, read in this order
   int seed = 1;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -118,7 +120,7 @@ int train_command(const Args& args) {
     } else if (a == "--save-data" && has_value) {
       save_data = args[++i];
     } else if (a == "--data" && has_value) {
-      data = args[++i];
+      data.push_back(args[++i]);
     } else {
       return usage_error(kUsage);
     }
@@ -142,12 +144,17 @@ int train_command(const Args& args) {
   const auto start = std::chrono::steady_clock::now();
   std::vector<fort::Sample> samples;
   if (!data.empty()) {
-    std::ifstream in(data, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    if (!in || !fort::decode_samples(bytes.str(), samples))
-      return usage_error("train: " + data + " is not a file of training positions");
-    std::printf("positions %zu read from %s\n", samples.size(), data.c_str());
+    for (const std::string& file : data) {
+      std::ifstream in(file, std::ios::binary);
+      std::stringstream bytes;
+      bytes << in.rdbuf();
+      std::vector<fort::Sample> read;
+      if (!in || !fort::decode_samples(bytes.str(), read))
+        return usage_error("train: " + file + " is not a file of training positions");
+      std::printf("positions %zu read from %s\n", read.size(), file.c_str());
+      samples.insert(samples.end(), read.begin(), read.end());
+    }
+    if (data.size() > 1) std::printf("positions %zu in all\n", samples.size());
   } else {
     fort::SelfPlayStats stats;
     const int step = std::max(1, play.games / 20);

@@ -52,6 +52,46 @@ std::string joined(const std::vector<std::string>& args) {
   return s;
 }
 
+// Positions saved by one run are fitted by another, several files one
+// after the other; a file that is not of positions stops the fit.
+TEST(Cli, TrainFitsThePositionsOfSeveralDataFiles) {
+  const std::string base = testing::TempDir() + "altai_train_" + std::to_string(getpid());
+  const std::string data = base + ".dat", text = base + ".txt", weights = base + ".wts";
+  const CliRun made = run_cli({"train", "--games", "8", "--depth", "2", "--seed", "3", "--epochs",
+                               "1", "--save-data", data, "--out", weights});
+  ASSERT_EQ(made.status, 0) << joined(made.err);
+  std::smatch m;
+  long saved = -1;
+  for (const std::string& line : made.out)
+    if (std::regex_search(line, m, std::regex("^positions (\\d+) \\("))) saved = std::stol(m[1]);
+  ASSERT_GT(saved, 0);
+
+  const CliRun both = run_cli({"train", "--data", data, "--data", data, "--epochs", "1", "--out",
+                               weights});
+  ASSERT_EQ(both.status, 0) << joined(both.err);
+  int read = 0;
+  long fitted = -1;
+  bool total = false;
+  for (const std::string& line : both.out) {
+    read += line == "positions " + std::to_string(saved) + " read from " + data;
+    total = total || line == "positions " + std::to_string(2 * saved) + " in all";
+    if (std::regex_search(line, m, std::regex("^fit: (\\d+) positions, (\\d+) held out")))
+      fitted = std::stol(m[1]) + std::stol(m[2]);
+  }
+  EXPECT_EQ(read, 2) << joined(both.out);
+  EXPECT_TRUE(total) << joined(both.out);
+  EXPECT_EQ(fitted, 2 * saved);
+
+  std::ofstream(text) << "not positions\n";
+  std::remove(weights.c_str());
+  const CliRun bad = run_cli({"train", "--data", data, "--data", text, "--out", weights});
+  EXPECT_EQ(bad.status, 2);
+  ASSERT_EQ(bad.err.size(), 1u) << joined(bad.err);
+  EXPECT_NE(bad.err[0].find(text), std::string::npos) << bad.err[0];
+  EXPECT_FALSE(std::ifstream(weights).good());
+  for (const std::string& f : {data, text, weights}) std::remove(f.c_str());
+}
+
 TEST(Cli, FortProfileWithABadWeightsFileSearchesWithTheStandardEvaluation) {
   const CliRun fort = run_cli({"search", "--profile", "fort", "--weights", "/nonexistent/w.wts",
                                "--depth", "4"});
