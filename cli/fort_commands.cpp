@@ -144,6 +144,8 @@ int train_command(const Args& args) {
   const auto start = std::chrono::steady_clock::now();
   std::vector<fort::Sample> samples;
   if (!data.empty()) {
+    // Every file read before anything is printed: a bad one leaves stdout empty.
+    std::vector<size_t> counts;
     for (const std::string& file : data) {
       std::ifstream in(file, std::ios::binary);
       std::stringstream bytes;
@@ -151,9 +153,11 @@ int train_command(const Args& args) {
       std::vector<fort::Sample> read;
       if (!in || !fort::decode_samples(bytes.str(), read))
         return usage_error("train: " + file + " is not a file of training positions");
-      std::printf("positions %zu read from %s\n", read.size(), file.c_str());
+      counts.push_back(read.size());
       samples.insert(samples.end(), read.begin(), read.end());
     }
+    for (size_t k = 0; k < data.size(); ++k)
+      std::printf("positions %zu read from %s\n", counts[k], data[k].c_str());
     if (data.size() > 1) std::printf("positions %zu in all\n", samples.size());
   } else {
     fort::SelfPlayStats stats;

@@ -86,6 +86,7 @@ TEST(Cli, TrainFitsThePositionsOfSeveralDataFiles) {
   std::remove(weights.c_str());
   const CliRun bad = run_cli({"train", "--data", data, "--data", text, "--out", weights});
   EXPECT_EQ(bad.status, 2);
+  EXPECT_TRUE(bad.out.empty()) << joined(bad.out);
   ASSERT_EQ(bad.err.size(), 1u) << joined(bad.err);
   EXPECT_NE(bad.err[0].find(text), std::string::npos) << bad.err[0];
   EXPECT_FALSE(std::ifstream(weights).good());
