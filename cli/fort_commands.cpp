@@ -2,8 +2,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -147,11 +145,9 @@ int train_command(const Args& args) {
     // Every file read before anything is printed: a bad one leaves stdout empty.
     std::vector<size_t> counts;
     for (const std::string& file : data) {
-      std::ifstream in(file, std::ios::binary);
-      std::stringstream bytes;
-      bytes << in.rdbuf();
+      std::string bytes;
       std::vector<fort::Sample> read;
-      if (!in || !fort::decode_samples(bytes.str(), read))
+      if (read_whole_file(file, bytes) != ReadResult::Ok || !fort::decode_samples(bytes, read))
         return usage_error("train: " + file + " is not a file of training positions");
       counts.push_back(read.size());
       samples.insert(samples.end(), read.begin(), read.end());

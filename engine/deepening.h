@@ -13,6 +13,12 @@ namespace altai {
 SearchReport iteration_report(const Engine& engine, int depth, int score, int64_t start,
                               int root_moves);
 
+// Whether a root score outside the window is searched again from it: not
+// at ±kInfinity, where no window is left.
+inline bool searched_again(int score, int alpha, int beta) {
+  return (score >= beta && score < kInfinity) || (score <= alpha && score > -kInfinity);
+}
+
 // One iteration of the deepening at depth (nominal depth and budget
 // 10 x depth) in the window alpha..beta. A score outside the window is shown
 // in shown with its marker ('+' above, '-' below; with counts the node and

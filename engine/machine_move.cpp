@@ -90,8 +90,7 @@ int iterate(Engine& e, int depth, int alpha, int beta, int side, SearchReport& s
   e.compute_key();
   int score = e.profile_search(1, depth, alpha, beta, side, 0, budget, 0, e.search_line);
   if (score == kSingleMove) return score;
-  // A score at a bound leaves no window to search again.
-  if ((score >= beta && score < kInfinity) || (score <= alpha && score > -kInfinity)) {
+  if (searched_again(score, alpha, beta)) {
     if (counts) {
       shown.nodes = e.total_nodes();
       shown.table_hits = e.tt_hits;

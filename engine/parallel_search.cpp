@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/deepening.h"
 #include "engine/engine.h"
 #include "support/settings.h"
 
@@ -96,8 +97,7 @@ class HelperEngine final : public Engine {
         const int budget = 10 * depth;
         int score = profile_search(1, depth, alpha, beta, side, 0, budget, 0, search_line);
         if (score == kSingleMove || stop_requested) break;
-        // As the main search: a score at a bound leaves no window to search again.
-        if ((score >= beta && score < kInfinity) || (score <= alpha && score > -kInfinity)) {
+        if (searched_again(score, alpha, beta)) {
           set_pv_hint(search_line);
           score = score >= beta
                       ? profile_search(1, depth, score, kInfinity, side, 0, budget, 0, search_line)
