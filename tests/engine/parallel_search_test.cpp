@@ -1,6 +1,6 @@
 // The parallel search of the "fort" profile: one thread is the plain search
 // node for node, the checked table loses nothing and lets no torn entry
-// through, more threads find the same move on forced combinations, and the
+// through, more threads find a winning move on forced combinations, and the
 // standard profile ignores threads.
 #include <gtest/gtest.h>
 
@@ -23,6 +23,7 @@ struct Outcome {
   uint64_t nodes = 0;
   int score = 0;
   std::string move;
+  std::string after;  // the position after the move
 };
 
 // A fixed-depth computer move from fen; configure sets the profile and threads.
@@ -42,6 +43,7 @@ Outcome search_at(const char* fen, int depth, Configure configure) {
   out.nodes = g->report.nodes;
   out.score = g->report.score;
   if (g->record.block.cursor == 1) out.move = move_text(g->record.moves[0]);
+  out.after = write_fen(Position{g->terrain, 1 - p.side});
   return out;
 }
 
@@ -126,7 +128,24 @@ TEST(ParallelSearch, HelpersFollowANewTableSize) {
   }
 }
 
-TEST(ParallelSearch, SameMoveAsOneThreadOnForcedCombinations) {
+// The one-thread score of fen (after a move) for the side that moved,
+// forced replies played through.
+int score_for_mover(std::string fen, int depth) {
+  const auto one_thread = [](ALTAI& g) {
+    EXPECT_EQ(g.set_profile(EngineProfile::kFort, fort::kNoWeights), "");
+  };
+  int sign = -1;
+  for (int forced = 0; forced < 10; ++forced) {
+    const Outcome o = search_at(fen.c_str(), depth, one_thread);
+    if (o.score != kSingleMove) return sign * o.score;
+    fen = o.after;
+    sign = -sign;
+  }
+  ADD_FAILURE() << "ten forced moves from " << fen;
+  return 0;
+}
+
+TEST(ParallelSearch, WinningMoveAsOneThreadOnForcedCombinations) {
   // The deeper combinations, where the helpers' entries matter most.
   for (const auto& c : test::kCombinations) {
     if (c.plies < 5) continue;
@@ -142,9 +161,14 @@ TEST(ParallelSearch, SameMoveAsOneThreadOnForcedCombinations) {
       ASSERT_EQ(one.move, c.first) << c.fen << " depth " << depth;
       for (int threads : {2, 3, 4}) {
         const Outcome many = search_at(c.fen, depth, fort_with(threads));
-        EXPECT_EQ(many.move, one.move) << c.fen << " depth " << depth << ", " << threads
-                                       << " threads (" << c.line << ")";
         EXPECT_GE(many.score, 400) << c.fen << " depth " << depth << ", " << threads << " threads";
+        // The helpers' entries decide which of two winning moves the main
+        // search keeps: another move must win as well, searched by one thread.
+        if (many.move != one.move) {
+          EXPECT_GE(score_for_mover(many.after, depth - 1), 400)
+              << c.fen << " depth " << depth << ", " << threads << " threads chose "
+              << many.move << " (" << c.line << ")";
+        }
       }
     }
   }
