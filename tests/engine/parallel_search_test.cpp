@@ -161,6 +161,7 @@ TEST(ParallelSearch, WinningMoveAsOneThreadOnForcedCombinations) {
       ASSERT_EQ(one.move, c.first) << c.fen << " depth " << depth;
       for (int threads : {2, 3, 4}) {
         const Outcome many = search_at(c.fen, depth, fort_with(threads));
+        ASSERT_FALSE(many.move.empty()) << c.fen << " depth " << depth << ", " << threads << " threads";
         EXPECT_GE(many.score, 400) << c.fen << " depth " << depth << ", " << threads << " threads";
         // The helpers' entries decide which of two winning moves the main
         // search keeps: another move must win as well, searched by one thread.
