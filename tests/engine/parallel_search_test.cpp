@@ -128,15 +128,21 @@ TEST(ParallelSearch, HelpersFollowANewTableSize) {
   }
 }
 
+// The fort profile with the standard evaluation, whose depths the
+// combinations were timed by, on threads threads.
+auto fort_with(int threads) {
+  return [threads](ALTAI& g) {
+    EXPECT_EQ(g.set_profile(EngineProfile::kFort, fort::kNoWeights), "");
+    EXPECT_TRUE(g.set_threads(threads));
+  };
+}
+
 // The one-thread score of fen (after a move) for the side that moved,
 // forced replies played through.
 int score_for_mover(std::string fen, int depth) {
-  const auto one_thread = [](ALTAI& g) {
-    EXPECT_EQ(g.set_profile(EngineProfile::kFort, fort::kNoWeights), "");
-  };
   int sign = -1;
   for (int forced = 0; forced < 10; ++forced) {
-    const Outcome o = search_at(fen.c_str(), depth, one_thread);
+    const Outcome o = search_at(fen.c_str(), depth, fort_with(1));
     if (o.score != kSingleMove) return sign * o.score;
     fen = o.after;
     sign = -sign;
@@ -150,25 +156,18 @@ TEST(ParallelSearch, WinningMoveAsOneThreadOnForcedCombinations) {
   for (const auto& c : test::kCombinations) {
     if (c.plies < 5) continue;
     for (int depth : {6, 9}) {
-      const auto fort_with = [](int threads) {
-        return [threads](ALTAI& g) {
-          // The standard evaluation, whose depths the combinations were timed by.
-          EXPECT_EQ(g.set_profile(EngineProfile::kFort, fort::kNoWeights), "");
-          EXPECT_TRUE(g.set_threads(threads));
-        };
-      };
+      SCOPED_TRACE(std::string(c.fen) + " depth " + std::to_string(depth) + " (" + c.line + ")");
       const Outcome one = search_at(c.fen, depth, fort_with(1));
-      ASSERT_EQ(one.move, c.first) << c.fen << " depth " << depth;
+      ASSERT_EQ(one.move, c.first);
       for (int threads : {2, 3, 4}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
         const Outcome many = search_at(c.fen, depth, fort_with(threads));
-        ASSERT_FALSE(many.move.empty()) << c.fen << " depth " << depth << ", " << threads << " threads";
-        EXPECT_GE(many.score, 400) << c.fen << " depth " << depth << ", " << threads << " threads";
+        ASSERT_FALSE(many.move.empty());
+        EXPECT_GE(many.score, 400);
         // The helpers' entries decide which of two winning moves the main
         // search keeps: another move must win as well, searched by one thread.
         if (many.move != one.move) {
-          EXPECT_GE(score_for_mover(many.after, depth - 1), 400)
-              << c.fen << " depth " << depth << ", " << threads << " threads chose "
-              << many.move << " (" << c.line << ")";
+          EXPECT_GE(score_for_mover(many.after, depth - 1), 400) << "chose " << many.move;
         }
       }
     }
