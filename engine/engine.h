@@ -202,7 +202,8 @@ class Engine : public BoardState {
   // The "fort" profile's search (engine/fort_search.cpp): the same node as
   // search, with the table probed and stored from the second ply, late
   // quiet moves reduced (searched again in full when they fail high) and,
-  // near the horizon, pruned.
+  // near the horizon, pruned; a node off the principal variation cut by a
+  // shallow search far above beta.
   int fort_search(int ply, int depth, int alpha, int beta, int side, int last_kind, int budget,
                   int kind, PvLine& line);
   // The root call of every driver: fort_search in "fort", search otherwise.

@@ -3,8 +3,9 @@
 // quiet lines behind in captures) with the draw rules, the table probed and
 // stored from the second ply, late-move reductions (a quiet move late in
 // the order at enough depth is searched one ply shallower on a null window
-// first, and again in full when it beats alpha) and, near the horizon off
-// the principal variation, late-move pruning.
+// first, and again in full when it beats alpha), a shallow search off the
+// principal variation that cuts a node far above beta (probabilistic cut)
+// and, near the horizon off the principal variation, late-move pruning.
 #include <cstring>
 
 #include "engine/engine.h"
@@ -30,6 +31,13 @@ constexpr int kLateMovesPv = 5;
 // two) before the horizon: the quiet moves after this many searched.
 constexpr int kPruneAfterLast = 4;
 constexpr int kPruneAfterNext = 7;
+// The probabilistic cut: a node off the principal variation with fewer
+// pieces than this and more depth is searched first at half the depth and
+// half the budget on a null window this far above beta; a score at or above
+// it cuts the node at beta.
+constexpr int kProbCutPieces = 32;
+constexpr int kProbCutAboveDepth = 4;
+constexpr int kProbCutMargin = 540;  // nine tenths of a man
 
 }  // namespace
 
@@ -57,6 +65,19 @@ int Engine::fort_search(int ply, int depth, int alpha, int beta, int side, int l
     if (entry != nullptr && entry->horizon >= game_plies + ply + depth &&
         table_decides(*entry, alpha, beta, v))
       return v;
+  }
+
+  // The probabilistic cut, searched on this node's own ply before its list is
+  // made; the entry is read again, with the move that search stored.
+  if (kind != 0 && beta == alpha + 1 && depth > kProbCutAboveDepth && ply >= kTableFromPly &&
+      kSquares - code_counts[kEmpty] < kProbCutPieces && beta > -kDecided &&
+      beta + kProbCutMargin < kDecided) {
+    const int raised = beta + kProbCutMargin;
+    if (fort_search(ply, depth / 2, raised - 1, raised, side, last_kind, budget / 2, kind, line) >=
+        raised)
+      return beta;
+    line.count = 0;
+    entry = tt_probe(side, ply);
   }
 
   // Moves; the root list is generated and ordered once per search.
