@@ -57,6 +57,9 @@ struct FortState {
   int root_ending_moves = 0;  // 16 or 5 moves each, 0 none
   int root_ending_plies = 0;
   int root_pieces = 0;
+  // game_plies at the root of the computer move that last filled the table
+  // (-1: none). The next move of the same game keeps what it holds.
+  int table_plies = -1;
   // The DrawRule that ended the game last, for its announcement (0 none).
   uint8_t draw_reason = 0;
 

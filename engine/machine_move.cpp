@@ -168,9 +168,13 @@ void Engine::machine_move(int side) {
       }
     }
     if (!carried) {
-      tt_clear();
+      // Fort keeps the table from one move of a game to its next: a horizon
+      // counts from the game's start, so what it holds stays true.
+      const int since = game_plies - fort.table_plies;
+      if (!fort.fort() || fort.table_plies < 0 || since < 1 || since > 2) tt_clear();
       node_count = 0;
     }
+    fort.table_plies = game_plies;
   }
 
   if (!play_at_once) {

@@ -140,5 +140,45 @@ TEST(FortSearchTree, ANodeWhoseMovesAreAllFutileKeepsTheAlphaTheTableRaised) {
   }
 }
 
+TEST(FortSearchTree, OnlyFortKeepsItsTableForTheGamesNextMove) {
+  // A marked entry survives fort's next computer move of the same game; the
+  // standard profile, and a move taken back, start from an empty table.
+  for (const bool fort : {true, false}) {
+    int side = 0;
+    auto g = fort_game("W:W31,32,33,34,35,36,37,38,39,40:B11,12,13,14,15,16,17,18,19,20", side);
+    if (!fort) {
+      EXPECT_EQ(g->set_profile(EngineProfile::kStandard, fort::kNoWeights), "");
+    }
+    g->max_depth_limit = 4;
+    g->fixed_allocation = 1000000;
+    const auto at_mark = [&] {
+      g->position_key[0] = 0x1234;
+      g->position_key[1] = 0xabcdef01;
+    };
+    const auto mark = [&] {
+      at_mark();
+      g->tt_store(77, 0, 1, 1000, kBoundExact, kWhite);
+      g->compute_key();
+    };
+    const auto marked = [&] {
+      at_mark();
+      const TtEntry* e = g->tt_probe(kWhite);
+      g->compute_key();
+      return e != nullptr && e->value == 77;
+    };
+    const char* name = fort ? "fort" : "standard";
+    g->machine_move(side);
+    ASSERT_EQ(g->game_plies, 1) << name;
+    mark();
+    g->machine_move(1 - side);
+    ASSERT_EQ(g->game_plies, 2) << name;
+    EXPECT_EQ(marked(), fort) << name;
+    mark();
+    g->game_plies = 1;  // the last move taken back
+    g->machine_move(1 - side);
+    EXPECT_FALSE(marked()) << name;
+  }
+}
+
 }  // namespace
 }  // namespace altai
