@@ -57,9 +57,16 @@ int Engine::fort_search(int ply, int depth, int alpha, int beta, int side, int l
   int child_kind = kind == 0 ? 0 : -kind;
 
   // The table. An entry found orders the moves and takes the store at the
-  // end even when it reaches too short.
+  // end even when it reaches too short. The list is made while the slot
+  // loads.
   TtEntry* entry = nullptr;
+  int n = 0;
+  bool listed = false;
   if (ply >= kTableFromPly) {
+    prefetch_slot(tt_tables[side], tt_tables.mask(), position_key[1]);
+    this->ply = ply;
+    n = generate_moves(side);
+    listed = true;
     entry = tt_probe(side, ply);
     int v;
     if (entry != nullptr && entry->horizon >= game_plies + ply + depth &&
@@ -78,17 +85,19 @@ int Engine::fort_search(int ply, int depth, int alpha, int beta, int side, int l
       return beta;
     line.count = 0;
     entry = tt_probe(side, ply);
+    listed = false;  // that search made its own list on this ply
   }
 
   // Moves; the root list is generated and ordered once per search.
   const bool multi_cut = last_kind == 0 && kind == -1 && budget >= 20 && beta == alpha + 1;
   bool sorted = true;
-  int n;
   if (ply == 1) {
     if (root_list(side, line, n)) return kSingleMove;
   } else {
-    this->ply = ply;
-    n = generate_moves(side);
+    if (!listed) {
+      this->ply = ply;
+      n = generate_moves(side);
+    }
     if (budget - n > 0)
       prefetch_children(tt_tables[1 - side], tt_tables.mask(), terrain, position_key[1],
                         move_list(ply), n);

@@ -277,9 +277,14 @@ int Engine::search(int ply, int depth, int alpha, int beta, int side, int last_k
   int child_kind = kind == 0 ? 0 : -kind;
 
   // 7. The table, from the third ply. An entry found orders the moves and
-  //    takes the store at the end even when it reaches too short.
+  //    takes the store at the end even when it reaches too short. The list
+  //    is made while the slot loads.
   TtEntry* entry = nullptr;
+  int n = 0;
   if (ply >= 3) {
+    prefetch_slot(tt_tables[side], tt_tables.mask(), position_key[1]);
+    this->ply = ply;
+    n = generate_moves(side);
     entry = tt_probe(side, ply);
     int v;
     if (entry != nullptr && entry->horizon >= game_plies + ply + depth &&
@@ -291,12 +296,13 @@ int Engine::search(int ply, int depth, int alpha, int beta, int side, int last_k
   //    reordered from that order in the later iterations.
   const bool multi_cut = last_kind == 0 && kind == -1 && budget >= 20 && beta == alpha + 1;
   bool sorted = true;
-  int n;
   if (ply == 1) {
     if (root_list(side, line, n)) return kSingleMove;
   } else {
-    this->ply = ply;
-    n = generate_moves(side);
+    if (ply < 3) {
+      this->ply = ply;
+      n = generate_moves(side);
+    }
     if (ply >= 2 && budget - n > 0)
       prefetch_children(tt_tables[1 - side], tt_tables.mask(), terrain, position_key[1],
                         move_list(ply), n);

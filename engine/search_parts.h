@@ -57,6 +57,13 @@ inline bool extends(const Move& m, uint8_t code) {
   }
 }
 
+// Starts loading the node's own table slot, so that the move generation
+// placed before the probe runs while the slot is on its way.
+[[gnu::always_inline]] inline void prefetch_slot(const TtEntry* table, uint32_t mask,
+                                                 uint32_t key_high) {
+  __builtin_prefetch(&table[key_high & mask]);
+}
+
 // The stop checks and the pump after each searched move: throws SearchAbort
 // when the time is up, or while pondering when a stop is asked for; every
 // pump_interval moves runs pump_messages, and is true when a stop was asked
