@@ -72,6 +72,25 @@ class HelperEngine final : public Engine {
   int root_list_count = 0;  // > 0: the root list is given
   int root_capture_depth = 0;
 
+  // Which depths a helper leaves out: runs of size depths, searched and
+  // skipped in turn, shifted by phase. The first two helpers take the even
+  // and the odd depths; the next four runs of two, each shifted by one; then
+  // six runs of three, and so on, so that helpers spread over the depths
+  // instead of searching the same ones side by side.
+  struct Skip {
+    int size;
+    int phase;
+  };
+  static Skip skip_for(int index) {
+    int first = 0;  // index - 1 counts from 0 through the groups of 2 * size
+    int size = 1;
+    while ((index - 1) % 20 - first >= 2 * size) {
+      first += 2 * size;
+      ++size;
+    }
+    return {size, (index - 1) % 20 - first};
+  }
+
   // Deepens from the handed root until stopped or a decided score.
   void run(int index) {
     set_board(root);
@@ -91,8 +110,9 @@ class HelperEngine final : public Engine {
     try {
       int alpha = -kInfinity;
       int beta = kInfinity;
-      // Half the helpers search one ply ahead of the others.
-      for (int depth = 2 + index % 2; depth < kPlies - 1 && !stop_requested; ++depth) {
+      const Skip skip = skip_for(index);
+      for (int depth = 2; depth < kPlies - 1 && !stop_requested; ++depth) {
+        if ((depth + skip.phase) / skip.size % 2 != 0) continue;
         search_depth = depth;
         const int budget = 10 * depth;
         int score = profile_search(1, depth, alpha, beta, side, 0, budget, 0, search_line);
