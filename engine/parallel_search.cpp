@@ -74,9 +74,10 @@ class HelperEngine final : public Engine {
 
   // Which depths a helper leaves out: runs of size depths, searched and
   // skipped in turn, shifted by phase. The first two helpers take the even
-  // and the odd depths; the next four runs of two, each shifted by one; then
-  // six runs of three, and so on, so that helpers spread over the depths
-  // instead of searching the same ones side by side.
+  // and the odd depths; the next four runs of two, each shifted one more
+  // than the last; then six with runs of three, and so on, over again after
+  // twenty helpers. So the helpers spread over the depths instead of
+  // searching the same ones side by side.
   struct Skip {
     int size;
     int phase;
