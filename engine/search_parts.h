@@ -37,6 +37,14 @@ inline bool extends(const Move& m, uint8_t code) {
   return m.captured[0] != 0 || enters_last_rows(code, m.to);
 }
 
+// Starts loading the table slot of a key's high half; a node calls it for its
+// own slot before it makes its list, so that the list is made while the slot
+// is on its way.
+[[gnu::always_inline]] inline void prefetch_slot(const TtEntry* table, uint32_t mask,
+                                                 uint32_t key_high) {
+  __builtin_prefetch(&table[key_high & mask]);
+}
+
 // Starts loading the table slots of the positions after each move of list,
 // so that the children's probes find them in the cache. Changes nothing.
 // (Kept inline: out of line the compiler takes it for a function without
@@ -53,15 +61,8 @@ inline bool extends(const Move& m, uint8_t code) {
     uint32_t h = key_high ^ key_table[m.from][code].high ^ key_table[m.to][placed].high;
     for (int k = 0; k <= kMaxCaptured && m.captured[k] != 0; ++k)
       h ^= key_table[m.captured[k]][terrain[m.captured[k]]].high;
-    __builtin_prefetch(&table[h & mask]);
+    prefetch_slot(table, mask, h);
   }
-}
-
-// Starts loading the node's own table slot, so that the move generation
-// placed before the probe runs while the slot is on its way.
-[[gnu::always_inline]] inline void prefetch_slot(const TtEntry* table, uint32_t mask,
-                                                 uint32_t key_high) {
-  __builtin_prefetch(&table[key_high & mask]);
 }
 
 // The stop checks and the pump after each searched move: throws SearchAbort
