@@ -18,6 +18,8 @@ void D_BAL::handle(int code, int32_t parameter) {
       // A move asked for before a navigation or a new game may be for the
       // side that no longer has the move: the chain goes on from the newer one.
       if (g.side_after(g.record.block.cursor) != side) break;
+      // A full record keeps no more moves: the board would run ahead of it.
+      if (g.record.block.cursor >= kMaxGameMoves) break;
       g.continuous_analysis_on();  // a game of another type has ended the analysis
       v.set_busy_cursor(true);
       g.show_side_to_move(side);
@@ -167,7 +169,7 @@ void D_BAL::machine_plays() {
     mode = kModeEngineBlack;
   else if (mode == kModeEngineBlack)
     mode = kModeEngineWhite;
-  post(kCmdEngineMove, game_.white_to_move_shown != 0 ? kWhite : kBlack);
+  post_latest(kCmdEngineMove, game_.white_to_move_shown != 0 ? kWhite : kBlack);
 }
 
 void D_BAL::replay() {

@@ -168,7 +168,14 @@ void ALTAI::flow_next_turn(int side) {
       break;
     default: break;
   }
-  if (code != 0 && mailbox != nullptr) mailbox->post(code, side);
+  if (code == 0 || mailbox == nullptr) return;
+  // The engine answers the newest request only: requests left by a
+  // navigation or a new game during a move would otherwise take turns with
+  // it, each valid in its turn, and play on past the end of the game.
+  if (code == kCmdEngineMove)
+    mailbox->post_latest(code, side);
+  else
+    mailbox->post(code, side);
 }
 
 void ALTAI::prepare_human_turn(int side) {

@@ -10,6 +10,12 @@ void BAL::post(int code, int32_t parameter) {
   if (on_post) on_post();
 }
 
+void BAL::post_latest(int code, int32_t parameter) {
+  const auto low = static_cast<uint16_t>(code & 0xFFFF);
+  std::erase_if(queue_, [low](const DeferredCommand& c) { return c.code == low; });
+  post(code, parameter);
+}
+
 bool BAL::dispatch_one() {
   if (queue_.empty()) return false;
   const DeferredCommand command = queue_.front();

@@ -33,6 +33,9 @@ class BAL {
 
   // Queues the command (only the low 16 bits of code travel) and returns at once.
   void post(int code, int32_t parameter = 0);
+  // The same, once the queued commands of that code are dropped: for a request
+  // that only its newest copy may answer.
+  void post_latest(int code, int32_t parameter = 0);
   // Runs the oldest queued command through handle; false when none was waiting.
   bool dispatch_one();
   bool empty() const { return queue_.empty(); }

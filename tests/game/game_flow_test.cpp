@@ -57,6 +57,58 @@ TEST(NextTurn, DemoStopsSilentlyAt298MovesAndWhenTheSideCannotMove) {
   EXPECT_EQ(f.game->screen.messages[0].text, "Blancs gagnent");
 }
 
+// Engine requests left waiting by a navigation or a new game during a move,
+// one for each side, would each be valid in its turn and play on together.
+TEST(EngineRequests, TheNewestReplacesTheWaitingOnesAndTheDemonstrationStopsAt298) {
+  Flow f;
+  f.new_game(4);
+  f.game->fixed_allocation = 1;
+  f.game->max_depth_limit = 2;
+  f.game->bib_ouvertures = 0;
+  f.mailbox.clear();
+  f.mailbox.post(kCmdEngineMove, kBlack);
+  f.mailbox.post(kCmdHumanTurn, kWhite);
+  f.mailbox.post(kCmdEngineMove, kWhite);
+  f.game->next_turn(kWhite);
+  EXPECT_EQ(f.queued(), (Queue{{kCmdHumanTurn, kWhite}, {kCmdEngineMove, kWhite}}));
+
+  // Two moves before the demonstration's end, White to move.
+  f.mailbox.clear();
+  f.game->record.block.cursor = f.game->record.block.move_count = kDemoMoveLimit - 2;
+  ASSERT_EQ(f.game->side_after(kDemoMoveLimit - 2), kWhite);
+  const Board before = f.game->terrain;
+  f.mailbox.post(kCmdEngineMove, kBlack);
+  f.mailbox.post(kCmdEngineMove, kWhite);
+  f.mailbox.post(kCmdEngineMove, kBlack);
+  f.game->next_turn(kWhite);
+  f.run();
+  EXPECT_EQ(f.game->record.block.cursor, kDemoMoveLimit);
+  EXPECT_EQ(f.game->record.block.move_count, kDemoMoveLimit);
+  // The board is the record's: the two recorded moves from where it stood.
+  HeadlessGame referee;
+  referee.set_board(before);
+  referee.make_move(f.game->record.moves[kDemoMoveLimit - 2], kWhite, 0);
+  referee.make_move(f.game->record.moves[kDemoMoveLimit - 1], kBlack, 0);
+  EXPECT_EQ(f.game->terrain, referee.terrain);
+  EXPECT_TRUE(f.mailbox.empty());
+}
+
+TEST(EngineRequests, AFullRecordTakesNoMoreMoves) {
+  Flow f;
+  f.new_game(1);
+  f.game->fixed_allocation = 1;
+  f.game->max_depth_limit = 2;
+  f.game->bib_ouvertures = 0;
+  f.mailbox.clear();
+  f.game->record.block.cursor = f.game->record.block.move_count = kMaxGameMoves;
+  const Board before = f.game->terrain;
+  const int side = f.game->side_after(kMaxGameMoves);
+  f.mailbox.post(kCmdEngineMove, side);
+  f.run();
+  EXPECT_EQ(f.game->terrain, before);
+  EXPECT_EQ(f.game->record.block.cursor, kMaxGameMoves);
+}
+
 TEST(NextTurn, AFullRecordEndsAPersonsGameWithAMessage) {
   Flow f;
   f.new_game(3);

@@ -34,6 +34,17 @@ TEST(Mailbox, RunsPostedCommandsInOrderOneAtATime) {
   EXPECT_EQ(box.message, 1037);
 }
 
+TEST(Mailbox, PostLatestDropsTheWaitingCommandsOfItsCode) {
+  Recorder box;
+  box.post(1, kWhite);
+  box.post(14);
+  box.post(0x10000 + 1, kBlack);  // the same code in its low 16 bits
+  box.post_latest(1, kWhite);
+  while (box.dispatch_one()) {
+  }
+  EXPECT_EQ(box.handled, (Queue{{14, 0}, {1, kWhite}}));
+}
+
 // A game of four half-moves in mode 2, its person (White) to move.
 void four_moves_in_mode_two(Flow& f) {
   f.new_game(3);
