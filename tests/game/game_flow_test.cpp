@@ -57,15 +57,20 @@ TEST(NextTurn, DemoStopsSilentlyAt298MovesAndWhenTheSideCannotMove) {
   EXPECT_EQ(f.game->screen.messages[0].text, "Blancs gagnent");
 }
 
-// Engine requests left waiting by a navigation or a new game during a move,
-// one for each side, would each be valid in its turn and play on together.
-TEST(EngineRequests, TheNewestReplacesTheWaitingOnesAndTheDemonstrationStopsAt298) {
-  Flow f;
-  f.new_game(4);
+// A new game in mode whose engine answers at once, the mailbox empty.
+void quick_engine_game(Flow& f, int mode) {
+  f.new_game(mode);
   f.game->fixed_allocation = 1;
   f.game->max_depth_limit = 2;
   f.game->bib_ouvertures = 0;
   f.mailbox.clear();
+}
+
+// Engine requests left waiting by a navigation or a new game during a move,
+// one for each side, would each be valid in its turn and play on together.
+TEST(EngineRequests, TheNewestReplacesTheWaitingOnesAndTheDemonstrationStopsAt298) {
+  Flow f;
+  quick_engine_game(f, 4);
   f.mailbox.post(kCmdEngineMove, kBlack);
   f.mailbox.post(kCmdHumanTurn, kWhite);
   f.mailbox.post(kCmdEngineMove, kWhite);
@@ -95,11 +100,7 @@ TEST(EngineRequests, TheNewestReplacesTheWaitingOnesAndTheDemonstrationStopsAt29
 
 TEST(EngineRequests, AFullRecordTakesNoMoreMoves) {
   Flow f;
-  f.new_game(1);
-  f.game->fixed_allocation = 1;
-  f.game->max_depth_limit = 2;
-  f.game->bib_ouvertures = 0;
-  f.mailbox.clear();
+  quick_engine_game(f, 1);
   f.game->record.block.cursor = f.game->record.block.move_count = kMaxGameMoves;
   const Board before = f.game->terrain;
   const int side = f.game->side_after(kMaxGameMoves);
