@@ -67,6 +67,10 @@ const Command kCommands[] = {
 void print_help() {
   std::printf("usage: altai-cli COMMAND [ARGUMENTS]\n");
   for (const auto& c : kCommands) std::printf("  altai-cli %s\n", c.help);
+  std::printf(
+      "engine options of search, play, dxp, suite, analyse, eval and hub:\n"
+      "  --profile standard|fort  --threads N  --hash MIB  --weights FILE   (fort: threads,\n"
+      "  table size and learned weights; the standard profile searches alone, 64 MiB)\n");
 }
 
 }  // namespace

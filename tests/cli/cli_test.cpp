@@ -265,6 +265,10 @@ TEST(Cli, Help) {
   EXPECT_EQ(r.status, 0);
   ASSERT_FALSE(r.out.empty());
   EXPECT_NE(r.out[0].find("usage"), std::string::npos);
+  std::string all;
+  for (const std::string& line : r.out) all += line + "\n";
+  for (const char* option : {"--profile standard|fort", "--threads N", "--hash MIB", "--weights FILE"})
+    EXPECT_NE(all.find(option), std::string::npos) << option;
 }
 
 }  // namespace
