@@ -83,13 +83,13 @@ class HelperEngine final : public Engine {
     int phase;
   };
   static Skip skip_for(int index) {
-    int first = 0;  // index - 1 counts from 0 through the groups of 2 * size
+    int place = (index - 1) % 20;  // counts down through the groups of 2 * size helpers
     int size = 1;
-    while ((index - 1) % 20 - first >= 2 * size) {
-      first += 2 * size;
+    while (place >= 2 * size) {
+      place -= 2 * size;
       ++size;
     }
-    return {size, (index - 1) % 20 - first};
+    return {size, place};
   }
 
   // Deepens from the handed root until stopped or a decided score.
